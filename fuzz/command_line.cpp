@@ -1,7 +1,8 @@
 // Fuzz target: arbitrary bytes as a Windows command line, up to the first zero byte (a command
 // line is a C string). Splitting it must store exactly what fits, no more: with room for just
-// the arguments it succeeds, with one byte or one entry less it fails. The arguments, quoted
-// again by the Windows rules and joined, must split into the same arguments.
+// the arguments it succeeds, with one byte or one entry less it fails. The program name written
+// as CreateProcess reads it, and the arguments quoted again by the Windows rules, joined, must
+// split into the same arguments.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -80,7 +81,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (i > 0) {
       joined += ' ';
     }
-    windows_quoting::append_quoted(joined, args[i]);
+    if (i == 0) {
+      windows_quoting::append_program_name(joined, args[i]);
+    } else {
+      windows_quoting::append_quoted(joined, args[i]);
+    }
   }
   fuzz::expect(split_with_room(joined, again) == count && again == args,
                "the arguments quoted and joined split into the same arguments");

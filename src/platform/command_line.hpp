@@ -7,12 +7,16 @@
 
 namespace zerudud::platform {
 
-/// Splits `line` by the Windows rules: blanks and tabs separate arguments outside double
-/// quotes; double quotes are removed; backslashes are literal except before a double quote,
-/// where 2n backslashes give n and the quote opens or closes quoting, and 2n+1 give n and a
-/// literal quote. The arguments are stored zero-terminated one after another in `text`
-/// (`text_size` bytes) and pointed to from `args` (`args_size` entries), followed by a null
-/// entry. Returns the number of arguments, or -1 when they do not fit.
+/// Splits `line` by the Windows rules. The first word is the program name, taken as
+/// CreateProcess takes it: after a leading double quote it runs to the next double quote (no
+/// backslash rule, and the arguments begin right after that quote), else to the first blank or
+/// tab. The words after it follow the C runtime's rules: blanks and tabs separate them outside
+/// double quotes; double quotes are removed, and within a quoted part two of them give one
+/// literal quote and the part goes on; backslashes are literal except before a double quote,
+/// where 2n backslashes give n and the quote counts as above, and 2n+1 give n and a literal
+/// quote. The arguments are stored zero-terminated one after another in `text` (`text_size`
+/// bytes) and pointed to from `args` (`args_size` entries), followed by a null entry. Returns
+/// the number of arguments, or -1 when they do not fit.
 int split_command_line(std::string_view line, char* text, std::size_t text_size, const char** args,
                        std::size_t args_size);
 

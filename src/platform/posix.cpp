@@ -1,5 +1,6 @@
 // The Linux (POSIX) side of the platform seam.
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -25,6 +26,42 @@ const char* arguments[258];
 
 int descriptor(File file) {
   return static_cast<int>(file.handle);
+}
+
+// Set once SIGPIPE is ignored: from then on a write to a pipe whose reader has gone fails with
+// EPIPE instead of killing the process, so a lost message never costs the run its outcome.
+// Done at the first message only, so that a run that prints nothing makes no extra call.
+bool sigpipe_ignored = false;
+
+// Reads one byte from the terminal, waiting as its modes say: until one comes (VMIN 1), or a
+// tenth of a second at most (VMIN 0, VTIME 1). Returns the byte, or -1 when none came.
+int read_key_byte(int tty) {
+  unsigned char byte = 0;
+  ssize_t got = 0;
+  do {
+    got = ::read(tty, &byte, 1);
+  } while (got < 0 && errno == EINTR);
+  return got == 1 ? byte : -1;
+}
+
+// After an escape byte, takes the rest of the key's sequence and nothing more, each byte
+// within a tenth of a second of the one before: CSI (ESC [, parameter and intermediate bytes,
+// one final byte from 0x40 to 0x7E), SS3 (ESC O and one byte), or ESC and one other byte
+// (Alt with a key). A lone escape byte is the Escape key. A sequence never ends only after
+// kLongestSequence bytes, so a stream of parameter bytes cannot hold the wait.
+void take_rest_of_sequence(int tty) {
+  constexpr int kLongestSequence = 32;
+  const int second = read_key_byte(tty);
+  if (second == '[') {
+    for (int i = 0; i < kLongestSequence; ++i) {
+      const int next = read_key_byte(tty);
+      if (next < 0x20 || next > 0x3F) {
+        return;
+      }
+    }
+  } else if (second == 'O') {
+    read_key_byte(tty);
+  }
 }
 
 }  // namespace
@@ -85,13 +122,24 @@ int start_process(char* /*command_line*/, std::string_view tool_path, const char
   }
   arguments[count] = project_path;
   arguments[count + 1] = nullptr;
+  // The tool starts with SIGPIPE at its default action, like any program started from a
+  // shell, whatever the launcher did with it for its own messages.
+  posix_spawnattr_t attributes;
+  sigset_t defaults;
+  if (::posix_spawnattr_init(&attributes) != 0) {
+    return -1;
+  }
+  ::sigemptyset(&defaults);
+  ::sigaddset(&defaults, SIGPIPE);
+  ::posix_spawnattr_setsigdefault(&attributes, &defaults);
+  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   pid_t child = 0;
   // posix_spawnp reports a program that cannot be executed as a failure, and looks a bare name
   // up on PATH; no shell ever sees the project path.
-  return ::posix_spawnp(&child, arguments[0], nullptr, nullptr, const_cast<char* const*>(arguments),
-                        environ) == 0
-             ? 0
-             : -1;
+  const int failed = ::posix_spawnp(&child, arguments[0], nullptr, &attributes,
+                                    const_cast<char* const*>(arguments), environ);
+  ::posix_spawnattr_destroy(&attributes);
+  return failed == 0 ? 0 : -1;
 }
 
 void wait_for_key() {
@@ -112,20 +160,12 @@ void wait_for_key() {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   if (::tcsetattr(tty, TCSANOW, &raw) == 0) {
-    char key[32];
-    ssize_t got = 0;
-    do {
-      got = ::read(tty, key, sizeof key);
-    } while (got < 0 && errno == EINTR);
-    // A function or arrow key sends an escape sequence; take the rest of it too, so that
-    // nothing of it is left for the shell. Its bytes arrive together, within a tenth of a
-    // second.
-    if (got > 0 && key[0] == '\x1b') {
+    // Exactly one key is taken; whatever was typed after it stays for the shell.
+    if (read_key_byte(tty) == 0x1b) {
       raw.c_cc[VMIN] = 0;
       raw.c_cc[VTIME] = 1;
       if (::tcsetattr(tty, TCSANOW, &raw) == 0) {
-        while (::read(tty, key, sizeof key) > 0) {
-        }
+        take_rest_of_sequence(tty);
       }
     }
     ::tcsetattr(tty, TCSANOW, &saved);
@@ -134,6 +174,10 @@ void wait_for_key() {
 }
 
 void write(Stream stream, std::string_view a, std::string_view b, std::string_view c) {
+  if (!sigpipe_ignored) {
+    ::signal(SIGPIPE, SIG_IGN);
+    sigpipe_ignored = true;
+  }
   const int fd = stream == Stream::out ? STDOUT_FILENO : STDERR_FILENO;
   iovec parts[3] = {{const_cast<char*>(a.data()), a.size()},
                     {const_cast<char*>(b.data()), b.size()},
@@ -147,7 +191,7 @@ void write(Stream stream, std::string_view a, std::string_view b, std::string_vi
       if (errno == EINTR) {
         continue;
       }
-      return;
+      return;  // a closed pipe, a full disk: the message is lost and the run goes on
     }
     std::size_t rest = static_cast<std::size_t>(done);
     while (left > 0 && rest >= next->iov_len) {

@@ -26,4 +26,18 @@ inline void append_quoted(std::string& line, std::string_view arg) {
   line += '"';
 }
 
+/// Appends the program name `name` so that CreateProcess finds it again: as it stands when it
+/// is a plain word, else in double quotes, which hold it whole since no backslash rule applies
+/// there. A name holding both a blank and a double quote cannot be written; none is ever split
+/// out of a command line.
+inline void append_program_name(std::string& line, std::string_view name) {
+  if (!name.empty() && name.find_first_of(" \t") == std::string_view::npos) {
+    line += name;
+    return;
+  }
+  line += '"';
+  line += name;
+  line += '"';
+}
+
 }  // namespace windows_quoting

@@ -98,6 +98,9 @@ inline const std::vector<std::string>& run_prefix() {
 inline const std::vector<std::pair<const char*, const char*>> kEnvironment = {
     {"WINEPREFIX", kWinePrefix}, {"WINEDEBUG", "-all"}, {"WINEDLLOVERRIDES", "explorer.exe=d"}};
 
+constexpr std::string_view kConsoleKeepsTheRest =
+    "Wine's console host reads everything typed into its own input queue, which ends with it, "
+    "so nothing typed after the key is left on the terminal";
 inline const std::vector<NotHere> kNotHere = {
     {R"(say "hi".prj)", "a Windows file name cannot hold a double quote"},
     {R"(back\slash\\" \.prj)",
@@ -108,11 +111,19 @@ inline const std::vector<NotHere> kNotHere = {
     {"LongestProjectPathThatOpens",
      "the longest path that opens is the 4,095 bytes of Linux; the ANSI file interfaces of "
      "Windows open none of more than 260 characters, and CommandLineLimit covers those"},
+    {"ClosedOutputPipes",
+     "a POSIX test: SIGPIPE and /proc are Linux's, and a Windows write to a closed pipe only "
+     "fails"},
+    {"a quoted program path ending in a backslash",
+     "a Windows file name cannot end in a backslash, which separates folders"},
     {"a letter, standard input from /dev/null",
      "Wine's console reads the keys from the standard input of Linux, not from the terminal"},
     {"an arrow key arriving in two parts",
      "Wine's console takes an escape character that arrives alone for the Escape key, which "
      "ends the wait, and leaves the rest of the arrow's sequence unread on the terminal"},
+    {"two keys typed together", kConsoleKeepsTheRest},
+    {"a function key, then a letter", kConsoleKeepsTheRest},
+    {"an SS3 arrow key, then a letter", kConsoleKeepsTheRest},
     {"Ctrl+C",
      "Wine leaves the terminal's signal keys on: Ctrl+C raises SIGINT, which Wine turns into a "
      "console control event that ends the program whatever its console mode"},
@@ -457,6 +468,8 @@ struct Launch {
   std::string argv0;                 // empty: the full path of the launcher's copy
   bool through_path = false;         // look argv0 up on PATH, with the launcher's folder first
   bool merged = false;               // standard error into the standard output pipe
+  bool out_closed = false;           // standard output a pipe whose reader has gone
+  bool err_closed = false;           // standard error a pipe whose reader has gone
   bool keep_tool = false;            // return while the tool that was started still runs
   std::vector<std::string> env;      // NAME=value, for the launcher and its tool
   const Account* account = nullptr;  // run as this user (this process must be root); null: as is
@@ -571,6 +584,14 @@ class E2e : public ::testing::Test {
     if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) {
       ADD_FAILURE() << "pipe2: " << std::strerror(errno);
       return outcome;
+    }
+    // Closed before the fork, so that no process holds the reading end once the launcher runs.
+    for (const auto& [closed, pipe_ends] :
+         {std::pair{launch.out_closed, out_pipe}, std::pair{launch.err_closed, err_pipe}}) {
+      if (closed) {
+        ::close(pipe_ends[0]);
+        pipe_ends[0] = -1;
+      }
     }
     const pid_t pid = ::fork();
     if (pid == 0) {

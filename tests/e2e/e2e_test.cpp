@@ -118,11 +118,20 @@ TEST_F(E2e, ToolReceivesItsSplitPathAndTheProject) {
       {"a quoted program path with a blank",
        R"("@ROOT@/with blank/recorder" x)",
        {"@ROOT@/with blank/recorder", "x"}},
+      {"two quotes within quotes are one quote",
+       R"(@TOOL@ "a""b" "say ""hi""")",
+       {"@TOOL@", R"(a"b)", R"(say "hi")"}},
+      // The program name has no backslash rule: its quote closes after the backslash.
+      {"a quoted program path ending in a backslash", R"("@ROOT@/r\" x)", {R"(@ROOT@/r\)", "x"}},
   };
   fs::create_directory_symlink(root_, root_ / "with blank");
+  fs::create_symlink(recorder_, root_ / "r\\");
   write_file(work_ / "p.prj", "<cpu>TOLV\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (left_out(c.name)) {
+      continue;
+    }
     std::error_code ignored;
     fs::remove(record_, ignored);
     write_settings((std::string("ZUD_OVOD_TOLV = ") + c.tool + "\n").c_str());
@@ -250,6 +259,52 @@ TEST_F(E2e, CommandLineLimit) {
   }
 }
 
+// A message that cannot be written is lost: the run goes on and ends with its own status. The
+// tool still starts with SIGPIPE at its default action, as from a shell.
+TEST_F(E2e, ClosedOutputPipes) {
+  struct Case {
+    const char* name;
+    const char* settings;
+    bool out_closed;
+    bool err_closed;
+    int status;
+  };
+  // The tool writes down which signals it ignores.
+  const char* const sigign_tool =
+      "\nZUD_OVOD_TOLV = /bin/sh -c \"grep ^SigIgn: /proc/self/status >@ROOT@/sigign\"\n";
+  const Case cases[] = {
+      {"standard error closed, a faulty settings line", sigign_tool, false, true, 0},
+      {"standard output closed, no tool for the family", "ZUD_OVOD_MUK = @TOOL@\n", true, false,
+       -6},
+  };
+  write_file(work_ / "p.prj", "<cpu>TOLV\n");
+  const fs::path sigign = root_ / "sigign";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ignored;
+    fs::remove(sigign, ignored);
+    write_settings(c.settings);
+    Launch launch({"p.prj"});
+    launch.out_closed = c.out_closed;
+    launch.err_closed = c.err_closed;
+    const Outcome got = run(launch);
+    EXPECT_EQ(got.status, exit_code(c.status));
+    if (c.status != 0) {
+      EXPECT_FALSE(fs::exists(sigign)) << "a tool was started";
+      continue;
+    }
+    std::FILE* const file = std::fopen(sigign.c_str(), "rb");
+    if (file == nullptr) {
+      ADD_FAILURE() << "the tool was not started";
+      continue;
+    }
+    unsigned long long ignored_signals = 0;
+    EXPECT_EQ(std::fscanf(file, "SigIgn: %llx", &ignored_signals), 1);
+    std::fclose(file);
+    EXPECT_EQ(ignored_signals & (1ULL << (SIGPIPE - 1)), 0u) << "the tool ignores SIGPIPE";
+  }
+}
+
 // The launcher ends as soon as the tool has started, not when the tool ends.
 TEST_F(E2e, LauncherReturnsWhileTheToolRuns) {
   write_settings("ZUD_OVOD_TOLV = @TOOL@\n");
@@ -336,14 +391,18 @@ TEST_F(E2e, KeyWaitInATerminal) {
     std::string_view key;
     std::string_view key_rest;  // typed 20 ms after `key`
     bool stdin_null;            // the wait must not read standard input
+    std::string_view left;      // what stays unread for the shell
   };
   const Case cases[] = {
-      {"a letter", "a", "", false},
-      {"a letter, standard input from /dev/null", "a", "", true},
-      {"an arrow key", "\x1b[A", "", false},
-      {"an arrow key arriving in two parts", "\x1b", "[A", false},
-      {"Ctrl+C", "\x03", "", false},
-      {"Ctrl+S", "\x13", "", false},
+      {"a letter", "a", "", false, ""},
+      {"a letter, standard input from /dev/null", "a", "", true, ""},
+      {"an arrow key", "\x1b[A", "", false, ""},
+      {"an arrow key arriving in two parts", "\x1b", "[A", false, ""},
+      {"Ctrl+C", "\x03", "", false, ""},
+      {"Ctrl+S", "\x13", "", false, ""},
+      {"two keys typed together", "xy", "", false, "y"},
+      {"a function key, then a letter", "\x1b[15~z", "", false, "z"},
+      {"an SS3 arrow key, then a letter", "\x1bOAz", "", false, "z"},
   };
   write_settings("ZUD_OVOD_MUK = @TOOL@\n");
   write_file(work_ / "p.prj", "<cpu>TOLV\n");
@@ -406,7 +465,7 @@ TEST_F(E2e, KeyWaitInATerminal) {
     EXPECT_TRUE(end_group(pid, kToolLimit));
 
     EXPECT_EQ(exit_code_of(report.wait_status), exit_code(-6));
-    EXPECT_EQ(std::string(report.left, static_cast<std::size_t>(report.left_size)), "")
+    EXPECT_EQ(std::string(report.left, static_cast<std::size_t>(report.left_size)), c.left)
         << "input left unread after the key";
     EXPECT_TRUE(report.modes_restored) << "terminal modes not restored";
     // The terminal turns the line feed into a carriage return and a line feed; the key is not

@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::size_t block_size : block_sizes) {
     fill_buffer(block_size == block_sizes[0], project.size());
     zerudud::text::open_memory(reader, project, block_size);
-    const int got = zerudud::scan_for_family(reader);
+    const int got = zerudud::scan_for_family(reader).family;
     if (got != want) {
       std::fprintf(stderr, "scan: family %d with blocks of %zu bytes, the model finds %d\n", got,
                    block_size, want);

@@ -1,40 +1,61 @@
 // Fuzz target: arbitrary bytes as the settings file. The first byte picks the reader's block
-// size (fuzz_support.hpp), the rest is the file. Whatever the file holds, each tool path must
-// come out as a text that ends within its field, holds no control character, and is no longer
-// than a settings line leaves room for.
+// size (fuzz_support.hpp), the rest is the file. Whatever the file holds, each tool command
+// must come out as a text that ends within its field, holds no control character, and is no
+// longer than a settings line leaves room for; each verdict's views must lie within its piece,
+// and a tool command's verdict must name what was stored.
 //
-// The reader reports faulty lines on standard error, and random input has thousands of them.
-// Unless the command line sets -close_fd_mask itself, the target adds -close_fd_mask=2: libFuzzer
-// then points file descriptor 2 at /dev/null and keeps its own output and the sanitizers'
-// reports on a copy of the real standard error. To see the reader's messages and the failed
-// check when reproducing an input, run with -close_fd_mask=0.
+// The sink prints the launcher's messages for faulty lines on standard error, as the launcher
+// does, and random input has thousands of them. Unless the command line sets -close_fd_mask
+// itself, the target adds -close_fd_mask=2: libFuzzer then points file descriptor 2 at /dev/null
+// and keeps its own output and the sanitizers' reports on a copy of the real standard error. To
+// see the messages and the failed check when reproducing an input, run with -close_fd_mask=0.
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
 #include "fuzz_support.hpp"
+#include "settings/settings.hpp"
 #include "text/text_reader.hpp"
-#include "tool_paths/tool_paths.hpp"
 
 namespace {
 
 using zerudud::kFamilies;
-using zerudud::kToolPathSize;
+using zerudud::kToolCommandSize;
 
 zerudud::text::Reader reader;
+zerudud::Settings settings;
+
+bool within(std::string_view part, std::string_view whole) {
+  return part.empty() ||
+         (part.data() >= whole.data() && part.data() + part.size() <= whole.data() + whole.size());
+}
+
+void check_verdict(void* /*context*/, const zerudud::LineVerdict& verdict) {
+  fuzz::expect(within(verdict.key, verdict.text), "a verdict's key lies within its piece");
+  fuzz::expect(within(verdict.value, verdict.text), "a verdict's value lies within its piece");
+  if (verdict.kind == zerudud::LineKind::tool_command) {
+    fuzz::expect(zerudud::tool_command(settings, verdict.family) == verdict.value,
+                 "a tool command's verdict names what was stored");
+  }
+  const std::string_view message = zerudud::line_message(verdict.kind);
+  if (!message.empty()) {
+    zerudud::platform::print(zerudud::platform::Stream::err, message, verdict.number);
+  }
+}
 
 // A value follows "ZUD_OVOD_", a known key of at least three characters and " = " on a line of
 // at most 255 characters, its line feed included: 255 - 9 - 3 - 3.
 constexpr std::size_t kLongestValue = 240;
 
-void check_tool_path(const char* field) {
-  const auto* end = static_cast<const char*>(std::memchr(field, '\0', kToolPathSize));
-  fuzz::expect(end != nullptr, "a tool path ends within its field");
+void check_tool_command(const char* field) {
+  const auto* end = static_cast<const char*>(std::memchr(field, '\0', kToolCommandSize));
+  fuzz::expect(end != nullptr, "a tool command ends within its field");
   fuzz::expect(static_cast<std::size_t>(end - field) <= kLongestValue,
-               "a tool path is no longer than a settings line leaves room for");
+               "a tool command is no longer than a settings line leaves room for");
   for (const char* at = field; at < end; ++at) {
-    fuzz::expect(static_cast<unsigned char>(*at) >= 0x20, "a tool path holds no control character");
+    fuzz::expect(static_cast<unsigned char>(*at) >= 0x20,
+                 "a tool command holds no control character");
   }
 }
 
@@ -62,13 +83,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) {
     return 0;
   }
-  // Each input is a fresh run: every tool path starts empty.
-  std::memset(zerudud::tool_paths, 0, sizeof zerudud::tool_paths);
+  // Each input is a fresh run: every tool command starts empty.
+  settings = zerudud::Settings{};
   const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
   zerudud::text::open_memory(reader, text, fuzz::block_size(data[0]));
-  zerudud::read_settings(reader);
+  zerudud::read_settings(reader, settings, {check_verdict, nullptr});
   for (const auto& entry : kFamilies) {
-    check_tool_path(zerudud::tool_path(entry.family));
+    check_tool_command(settings.tool_commands[entry.family - 1]);
   }
   return 0;
 }

@@ -1,66 +1,68 @@
-#include <cstring>
-
 #include "launcher/launcher.hpp"
 #include "platform/platform.hpp"
 
 namespace zerudud {
 
-Family tool_family = kNoFamily;
-text::Reader project_reader;
-
 namespace {
 
 using platform::Stream;
 
-char directory_buffer[kDirectoryBufferSize];
+// The run's state. The project stays open while the settings are read, so each file has a
+// reader of its own.
+text::Reader project_reader;
+text::Reader settings_reader;
+Settings settings;
+char settings_path[kSettingsPathSize];
+char command_line[platform::kCommandLineSize];
 
-// Cuts the directory buffer's text after its last separator; returns whether it had one.
-bool cut_after_last_separator() {
-  const std::size_t length = platform::directory_length(directory_buffer);
-  directory_buffer[length] = '\0';
-  return length != 0;
+// The launcher reports overlong and faulty settings lines as it meets them, before any later
+// outcome.
+void print_line_message(void* /*context*/, const LineVerdict& verdict) {
+  const std::string_view message = line_message(verdict.kind);
+  if (!message.empty()) {
+    platform::print(Stream::err, message, verdict.number);
+  }
 }
 
 }  // namespace
 
-char* program_directory(const char* path) {
-  const std::size_t length = std::strlen(path);
-  if (length < kDirectoryBufferSize) {
-    std::memcpy(directory_buffer, path, length + 1);
-    if (cut_after_last_separator()) {
-      return directory_buffer;
+int carry_out(const Plan& plan) {
+  for (std::size_t i = 0; i < plan.message_count; ++i) {
+    const Message& message = plan.messages[i];
+    if (message.format.find("%d") != std::string_view::npos) {
+      platform::print(message.stream, message.format, message.number);
+    } else {
+      platform::print(message.stream, message.format, message.text);
     }
   }
-  // Started by bare name (through PATH, or from a prompt), or by a path longer than the buffer:
-  // the settings file lies beside the executable itself.
-  if (platform::executable_path(directory_buffer, kDirectoryBufferSize) == 0 &&
-      cut_after_last_separator()) {
-    return directory_buffer;
+  if (plan.waits_for_key) {
+    platform::wait_for_key();
   }
-  directory_buffer[0] = '\0';
-  return nullptr;
+  if (plan.starts_tool) {
+    return platform::start_process(plan.command_line, plan.project_path) == 0 ? kStarted
+                                                                              : kToolNotStarted;
+  }
+  return plan.status;
 }
 
 int run(int argc, char** argv) {
-  if (argc < 2) {
-    platform::print(Stream::err, "No file specified...\n");
-    return kNoProjectArgument;
+  Facts facts;
+  facts.settings = &settings;
+  facts.project_argument = argc >= 2;
+  if (facts.project_argument) {
+    facts.project_path = argv[1];
+    facts.project_opened = text::open_file(project_reader, facts.project_path) == 0;
   }
-  const char* const project_path = argv[1];
-  if (text::open_file(project_reader, project_path) != 0) {
-    platform::print(Stream::err, "Error opening file ''%s''\n", project_path);
-    return kProjectUnreadable;
-  }
-  if (load_tool_paths(program_directory(argv[0])) != 0) {
-    platform::print(Stream::err, "PROBLEM READING .INI FILE, '%s'.\n", kSettingsFileName);
+  if (facts.project_opened) {
+    facts.settings_read = find_settings_path(argv[0], settings_path) != SettingsPlace::none &&
+                          read_settings_file(settings_path, settings_reader, settings,
+                                             {print_line_message, nullptr}) == 0;
+    if (facts.settings_read) {
+      facts.family = scan_for_family(project_reader).family;
+    }
     text::close(project_reader);
-    return kSettingsUnreadable;
   }
-  find_tool_family();
-  if (tool_family == kNoFamily) {
-    return kNoFamilyTag;
-  }
-  return launch_tool(project_path);
+  return carry_out(plan_run(facts, command_line));
 }
 
 }  // namespace zerudud

@@ -1,11 +1,15 @@
-// The launcher: the entry flow, the scan of the project file for its tool family, and the
-// start of that family's tool.
+// The launcher: the entry flow, the scan of the project file for its tool family, the plan of
+// what a run does, and carrying that plan out. The launcher reads, plans, then carries out;
+// zerudud-check reads and plans the same way and explains the plan instead.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <string_view>
 
+#include "platform/platform.hpp"
+#include "settings/settings.hpp"
 #include "text/text_reader.hpp"
-#include "tool_paths/tool_paths.hpp"
 
 namespace zerudud {
 
@@ -19,37 +23,83 @@ inline constexpr int kToolNotStarted = -3;      // the start failed; silent
 inline constexpr int kSettingsUnreadable = -5;  // "PROBLEM READING .INI FILE, '%s'."
 inline constexpr int kNoToolConfigured = -6;    // "TOOL NOT IDENTIFIED, ..." and a key wait
 
+/// What a status means, in a few words for a person.
+std::string_view status_meaning(int status);
+
 // The scan takes the project in pieces: the characters up to and including a line feed, but at
 // most this many. A tag belongs to the piece in which it starts.
 inline constexpr std::size_t kProjectPieceLimit = 254;
-inline constexpr std::size_t kCommandLineSize = 512;
 
-/// The family found in the project file; written by the entry flow, read by launch_tool.
-extern Family tool_family;
-
-/// The whole run: checks the arguments, reads the settings, scans the project and starts its
-/// tool. Returns the exit status.
-int run(int argc, char** argv);
-
-/// Copies `path` (argument 0) into the directory buffer and cuts it after its last separator.
-/// When `path` names no directory or does not fit, the directory of the running executable
-/// is used instead, never the current directory. Returns the buffer, or null when no
-/// directory can be found.
-char* program_directory(const char* path);
-
-/// Scans the open project file for its family tag, sets tool_family and closes the file.
-void find_tool_family();
+/// Where the scan found the deciding tag: byte offsets in the file as stored. A column is the
+/// same before and after the text-mode rules, which drop only a carriage return before a line
+/// feed.
+struct ScanResult {
+  Family family = kNoFamily;       // kNoFamily when no piece holds a tag
+  std::uint64_t tag_offset = 0;    // where the deciding tag starts
+  std::uint64_t line_offset = 0;   // where its line starts
+  std::uint64_t piece_offset = 0;  // where its piece starts
+};
 
 /// The family of the first piece of `reader`'s text that holds the start of a tag, the lowest
-/// family within that piece; kNoFamily when no piece does. A zero byte hides the rest of its
-/// piece from the tag tests.
-Family scan_for_family(text::Reader& reader);
+/// family within that piece, and where that tag is. A zero byte hides the rest of its piece
+/// from the tag tests.
+ScanResult scan_for_family(text::Reader& reader);
 
-/// Starts the tool of tool_family (1 to 3) with `project_path`. Returns kStarted,
-/// kNoToolConfigured after the message and the key wait, or kToolNotStarted.
-int launch_tool(const char* project_path);
+/// What was read before planning, in the order of the checks. A fact after a failed check is
+/// never looked at.
+struct Facts {
+  bool project_argument = false;       // argument 1 was given
+  const char* project_path = nullptr;  // argument 1, exactly as it came
+  bool project_opened = false;
+  bool settings_read = false;  // the settings file opened and was read into `settings`
+  const Settings* settings = nullptr;
+  Family family = kNoFamily;  // the scan's result
+};
 
-/// The project file's reader; open between the entry flow's check and the scan.
-extern text::Reader project_reader;
+/// One message of a plan: `format` with its "%s" taken by `text` or its "%d" by `number`.
+struct Message {
+  platform::Stream stream = platform::Stream::err;
+  std::string_view format;
+  std::string_view text;
+  long long number = 0;
+};
+
+inline constexpr std::size_t kMostPlanMessages = 3;
+
+/// What a run does, decided from the facts alone.
+struct Plan {
+  int status = kStarted;  // the outcome; when the plan starts the tool, the outcome if it starts
+  Message messages[kMostPlanMessages];  // printed in this order
+  std::size_t message_count = 0;
+  bool waits_for_key = false;  // after the messages
+  bool starts_tool = false;
+  Family family = kNoFamily;
+  std::string_view tool_command;        // the family's command, when one is configured
+  std::string_view command_line;        // what would be started, when the plan starts the tool
+  std::size_t command_line_length = 0;  // the length the command line has, or would have
+  const char* project_path = nullptr;
+};
+
+/// Builds the tool's command line in `buffer`: the tool command exactly as configured, a blank,
+/// and the project path in double quotes. Returns the length that line has; only when it is
+/// below kCommandLineSize is it written, zero-terminated. A line that does not fit is never cut:
+/// a cut one would start something that was not asked for.
+std::size_t build_command_line(std::string_view tool_command, std::string_view project_path,
+                               char (&buffer)[platform::kCommandLineSize]);
+
+/// Decides the run from `facts`, building the command line in `command_line`.
+Plan plan_run(const Facts& facts, char (&command_line)[platform::kCommandLineSize]);
+
+/// Writes `message`'s text into `out` (`size` bytes, zero-terminated). Returns its length, or
+/// the length it would have when it does not fit (and `out` holds what fitted).
+std::size_t render_message(const Message& message, char* out, std::size_t size);
+
+/// Carries `plan` out: prints its messages, waits for a key, starts the tool. Returns the exit
+/// status: the plan's, or kToolNotStarted when the start fails.
+int carry_out(const Plan& plan);
+
+/// The whole run: checks the argument, opens the project, reads the settings beside the
+/// launcher, scans the project, plans and carries the plan out. Returns the exit status.
+int run(int argc, char** argv);
 
 }  // namespace zerudud

@@ -51,11 +51,10 @@ void pass_lines(const text::Reader& reader, std::uint64_t from, std::uint64_t to
 // a tag only where one starts. Pieces break after a line feed and every 254 characters within
 // a line; since the text-mode rules drop only the carriage return right before a line feed,
 // offsets within a line are the same before and after them, so the raw bytes serve.
-Family scan_for_family(text::Reader& reader) {
+ScanResult scan_for_family(text::Reader& reader) {
   std::uint64_t searched = 0;    // every possible tag start before this offset has been tried
   std::uint64_t line_start = 0;  // where the line holding offset `searched` begins
-  Family best = kNoFamily;       // the lowest family seen so far in the deciding piece
-  std::uint64_t best_piece = 0;  // where the deciding piece begins
+  ScanResult best;               // the lowest family seen so far in the deciding piece
   for (;;) {
     text::refill(reader);
     const std::uint64_t data_end = reader.base + reader.end;
@@ -82,7 +81,7 @@ Family scan_for_family(text::Reader& reader) {
       searched = tag_start;
       const std::uint64_t piece =
           line_start + (tag_start - line_start) / kProjectPieceLimit * kProjectPieceLimit;
-      if (best != kNoFamily && piece != best_piece) {
+      if (best.family != kNoFamily && piece != best.piece_offset) {
         return best;
       }
       // A zero byte earlier in the piece hides the rest of it.
@@ -90,17 +89,17 @@ Family scan_for_family(text::Reader& reader) {
       if (std::memchr(piece_text, '\0', tag_start - piece) != nullptr) {
         continue;
       }
-      if (best == kNoFamily || family < best) {
-        best = family;
-        best_piece = piece;
+      if (best.family == kNoFamily || family < best.family) {
+        best = {family, tag_start, line_start, piece};
       }
-      if (best == kFamilies[0].family) {
+      if (best.family == kFamilies[0].family) {
         return best;
       }
     }
     pass_lines(reader, searched, limit, line_start);
     searched = limit;
-    if (reader.at_end || (best != kNoFamily && searched >= best_piece + kProjectPieceLimit)) {
+    if (reader.at_end ||
+        (best.family != kNoFamily && searched >= best.piece_offset + kProjectPieceLimit)) {
       return best;
     }
     // Keep the look-back and the bytes not searched yet for the next round.
@@ -108,11 +107,6 @@ Family scan_for_family(text::Reader& reader) {
         std::max(reader.base, searched - std::min<std::uint64_t>(searched, kLookBack));
     reader.begin = static_cast<std::size_t>(keep - reader.base);
   }
-}
-
-void find_tool_family() {
-  tool_family = scan_for_family(project_reader);
-  text::close(project_reader);
 }
 
 }  // namespace zerudud

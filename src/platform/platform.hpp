@@ -2,11 +2,18 @@
 // unchanged for Linux and Windows; CMake builds exactly one of posix.cpp and win32.cpp.
 #pragma once
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 namespace zerudud::platform {
+
+// A tool's command line holds at most 511 characters and a terminating zero: the longest that
+// the 32-bit Windows program has ever started. A longer one is never started.
+inline constexpr std::size_t kCommandLineSize = 512;
+// The longest file path, with its zero, that the explainer works with.
+inline constexpr std::size_t kPathSize = 4096;
 
 // An open file, or none. The handle is the platform's own (a descriptor or a HANDLE) held as
 // an integer so that no system header leaks through here.
@@ -34,12 +41,48 @@ std::size_t directory_length(std::string_view path);
 int executable_path(char* buffer, std::size_t size);
 
 /// Starts a tool and does not wait for it. `command_line` is the whole Windows command line
-/// (the tool path, a space and the project path in double quotes); `tool_path` and
-/// `project_path` are its two parts, for platforms that start programs from an argument
-/// vector: there the tool path is split by the Windows rules and the project path is added as
-/// one more argument, unchanged. The tool inherits the current directory, the environment and
-/// the standard streams. Returns 0 when the process was started, -1 when it was not.
-int start_process(char* command_line, std::string_view tool_path, const char* project_path);
+/// (the tool command, a blank and `project_path` in double quotes, as build_command_line makes
+/// it). Windows hands it to the new process as it stands; Linux starts the argument vector
+/// that argument_vector derives from it. The tool inherits the current directory, the
+/// environment and the standard streams. Returns 0 when the process was started, -1 when not.
+int start_process(std::string_view command_line, const char* project_path);
+
+/// The arguments of a tool started from an argument vector.
+struct ArgumentVector {
+  char text[kCommandLineSize];                 // the words, zero-terminated one after another
+  const char* args[kCommandLineSize / 2 + 2];  // the words, then the project path, then null
+  int count = 0;
+};
+
+/// Fills `out` with the arguments start_process would start on this platform: the tool command
+/// of `command_line` split by the Windows rules, then `project_path` unchanged. Returns the
+/// count, 0 when the command holds no program, or -1 where programs start from the command line
+/// itself (Windows).
+int argument_vector(std::string_view command_line, const char* project_path, ArgumentVector& out);
+
+/// What the system would run for a program name, as far as can be known before the start.
+struct ProgramLookup {
+  char path[kPathSize] = {};  // the file found, zero-terminated; empty when none
+  bool found = false;         // a file of that name exists where the system looks
+  bool regular = false;       // it is a regular file
+  bool executable = false;    // the system may execute it
+  bool certain = false;       // the search order was followed exactly (Linux), not guessed
+};
+
+/// Looks `name` up as the start of a tool would: a name with a separator as a path, a bare one
+/// on the search path (on Windows also with ".exe", in the order CreateProcess searches).
+void find_program(std::string_view name, ProgramLookup& out);
+
+/// Why a file cannot be opened for reading.
+enum class OpenFailure { none, missing, folder, no_permission, too_long, other };
+
+/// Finds out why `path` does not open, and puts the system's own words for it into `reason`
+/// (`size` bytes, zero-terminated).
+OpenFailure why_not_opened(const char* path, char* reason, std::size_t size);
+
+/// Writes the absolute, normalised form of `path` into `out` (`size` bytes). Returns 0, or -1
+/// when it cannot be had (then `out` holds `path` as given, cut to fit).
+int full_path(const char* path, char* out, std::size_t size);
 
 /// Waits for one key press on the console or controlling terminal itself (never standard
 /// input), without echo, and discards it. Returns at once when there is none to read from.
@@ -62,6 +105,13 @@ inline void print(Stream stream, std::string_view format, std::string_view arg =
     // C++ exception runtime into the Windows program.
     write(stream, {format.data(), at}, arg, {format.data() + at + 2, format.size() - at - 2});
   }
+}
+
+/// Writes `format` with its one "%d" replaced by `number` in decimal.
+inline void print(Stream stream, std::string_view format, long long number) {
+  char digits[24];
+  const auto result = std::to_chars(digits, digits + sizeof digits, number);
+  print(stream, format, std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
 }
 
 }  // namespace zerudud::platform

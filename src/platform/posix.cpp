@@ -7,7 +7,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/command_line.hpp"
@@ -19,10 +22,8 @@ namespace zerudud::platform {
 
 namespace {
 
-// The tool's arguments: its path split by the Windows rules, then the project path. The tool
-// path is shorter than the 512-byte command line it came from, so both arrays suffice.
-char argument_text[512];
-const char* arguments[258];
+// The tool's arguments for start_process.
+ArgumentVector tool_arguments;
 
 int descriptor(File file) {
   return static_cast<int>(file.handle);
@@ -112,16 +113,31 @@ int executable_path(char* buffer, std::size_t size) {
   return 0;
 }
 
-int start_process(char* /*command_line*/, std::string_view tool_path, const char* project_path) {
-  constexpr std::size_t kSlots = sizeof arguments / sizeof arguments[0];
+int argument_vector(std::string_view command_line, const char* project_path, ArgumentVector& out) {
+  // The command line ends with a blank and the project path in double quotes; the tool command
+  // is what comes before. It is shorter than the command line, so the text always has room, and
+  // every word but the last ends at a blank, so the slots do too.
+  const std::size_t project_part = std::strlen(project_path) + 3;
+  const std::string_view tool =
+      command_line.substr(0, command_line.size() - std::min(command_line.size(), project_part));
+  constexpr std::size_t kSlots = sizeof out.args / sizeof out.args[0];
   // One slot stays free for the project path.
-  const int count =
-      split_command_line(tool_path, argument_text, sizeof argument_text, arguments, kSlots - 1);
+  const int count = split_command_line(tool, out.text, sizeof out.text, out.args, kSlots - 1);
   if (count <= 0) {
+    out.count = 0;
+    return 0;
+  }
+  out.args[count] = project_path;
+  out.args[count + 1] = nullptr;
+  out.count = count + 1;
+  return out.count;
+}
+
+int start_process(std::string_view command_line, const char* project_path) {
+  if (argument_vector(command_line, project_path, tool_arguments) <= 0) {
     return -1;
   }
-  arguments[count] = project_path;
-  arguments[count + 1] = nullptr;
+  const char* const* const arguments = tool_arguments.args;
   // The tool starts with SIGPIPE at its default action, like any program started from a
   // shell, whatever the launcher did with it for its own messages.
   posix_spawnattr_t attributes;
@@ -140,6 +156,98 @@ int start_process(char* /*command_line*/, std::string_view tool_path, const char
                                     const_cast<char* const*>(arguments), environ);
   ::posix_spawnattr_destroy(&attributes);
   return failed == 0 ? 0 : -1;
+}
+
+void find_program(std::string_view name, ProgramLookup& out) {
+  out = ProgramLookup{};
+  out.certain = true;
+  char candidate[kPathSize];
+  // Judges one file; keeps the first that exists, and replaces it with one that would run.
+  const auto consider = [&](std::string_view folder, std::string_view file) {
+    const std::size_t slash = folder.empty() || folder.back() == '/' ? 0 : 1;
+    if (folder.size() + slash + file.size() >= sizeof candidate) {
+      return false;
+    }
+    std::memcpy(candidate, folder.data(), folder.size());
+    candidate[folder.size()] = '/';
+    std::memcpy(candidate + folder.size() + slash, file.data(), file.size());
+    candidate[folder.size() + slash + file.size()] = '\0';
+    struct stat status;
+    if (::stat(candidate, &status) != 0) {
+      return false;
+    }
+    const bool regular = S_ISREG(status.st_mode);
+    const bool executable = regular && ::access(candidate, X_OK) == 0;
+    if (!out.found || executable) {
+      std::memcpy(out.path, candidate, std::strlen(candidate) + 1);
+      out.found = true;
+      out.regular = regular;
+      out.executable = executable;
+    }
+    return executable;
+  };
+  if (name.empty()) {
+    return;
+  }
+  if (name.find('/') != std::string_view::npos) {
+    consider({}, name);
+    return;
+  }
+  // The search of posix_spawnp: each folder of PATH in turn (an empty one is the current
+  // folder), "/bin:/usr/bin" when PATH is not set; the first executable file wins.
+  const char* const path = std::getenv("PATH");
+  std::string_view folders = path != nullptr ? path : "/bin:/usr/bin";
+  for (;;) {
+    const std::size_t colon = folders.find(':');
+    const std::string_view folder = folders.substr(0, colon);
+    if (consider(folder.empty() ? "." : folder, name) || colon == std::string_view::npos) {
+      return;
+    }
+    folders.remove_prefix(colon + 1);
+  }
+}
+
+OpenFailure why_not_opened(const char* path, char* reason, std::size_t size) {
+  OpenFailure failure = OpenFailure::other;
+  int error = 0;
+  struct stat status;
+  if (::stat(path, &status) == 0) {
+    if (S_ISDIR(status.st_mode)) {
+      failure = OpenFailure::folder;
+      error = EISDIR;
+    } else {
+      const int fd = ::open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+      error = fd < 0 ? errno : 0;
+      if (fd >= 0) {
+        ::close(fd);
+        failure = OpenFailure::none;
+      }
+    }
+  } else {
+    error = errno;
+  }
+  if (error == ENOENT || error == ENOTDIR) {
+    failure = OpenFailure::missing;
+  } else if (error == EACCES || error == EPERM) {
+    failure = OpenFailure::no_permission;
+  } else if (error == ENAMETOOLONG) {
+    failure = OpenFailure::too_long;
+  }
+  const char* const text = error != 0 ? ::strerror(error) : "";
+  const std::size_t length = std::min(std::strlen(text), size - 1);
+  std::memcpy(reason, text, length);
+  reason[length] = '\0';
+  return failure;
+}
+
+int full_path(const char* path, char* out, std::size_t size) {
+  char resolved[PATH_MAX];
+  const char* const got = ::realpath(path, resolved);
+  const char* const text = got != nullptr ? got : path;
+  const std::size_t length = std::min(std::strlen(text), size - 1);
+  std::memcpy(out, text, length);
+  out[length] = '\0';
+  return got != nullptr && length == std::strlen(text) ? 0 : -1;
 }
 
 void wait_for_key() {

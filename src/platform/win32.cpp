@@ -4,7 +4,9 @@
 #define NOMINMAX
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 
 #include "platform/platform.hpp"
@@ -103,19 +105,106 @@ int executable_path(char* buffer, std::size_t size) {
   return 0;
 }
 
-int start_process(char* command_line, std::string_view /*tool_path*/,
-                  const char* /*project_path*/) {
+int start_process(std::string_view command_line, const char* /*project_path*/) {
+  // CreateProcess may write into the command line it is given, so it gets a copy.
+  static char line[kCommandLineSize];
+  if (command_line.size() >= sizeof line) {
+    return -1;
+  }
+  std::memcpy(line, command_line.data(), command_line.size());
+  line[command_line.size()] = '\0';
   // All zero but its size: the tool gets the default window and standard handles.
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!::CreateProcessA(nullptr, command_line, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process)) {
+  if (!::CreateProcessA(nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process)) {
     return -1;
   }
   // The launcher never waits for the tool; the handles are closed so that none is left open.
   ::CloseHandle(process.hThread);
   ::CloseHandle(process.hProcess);
+  return 0;
+}
+
+int argument_vector(std::string_view /*command_line*/, const char* /*project_path*/,
+                    ArgumentVector& out) {
+  out.count = 0;
+  return -1;
+}
+
+void find_program(std::string_view name, ProgramLookup& out) {
+  out = ProgramLookup{};
+  char wanted[kPathSize];
+  if (name.empty() || name.size() >= sizeof wanted) {
+    return;
+  }
+  std::memcpy(wanted, name.data(), name.size());
+  wanted[name.size()] = '\0';
+  // SearchPath looks where CreateProcess does, the launcher's own folder and the current one
+  // first, but the two orders are not documented as the same: the result is likely, not sure.
+  const DWORD length = ::SearchPathA(nullptr, wanted, ".exe", sizeof out.path, out.path, nullptr);
+  if (length == 0 || length >= sizeof out.path) {
+    out.path[0] = '\0';
+    return;
+  }
+  const DWORD attributes = ::GetFileAttributesA(out.path);
+  out.found = attributes != INVALID_FILE_ATTRIBUTES;
+  out.regular = out.found && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  out.executable = out.regular;
+}
+
+OpenFailure why_not_opened(const char* path, char* reason, std::size_t size) {
+  OpenFailure failure = OpenFailure::other;
+  DWORD error = 0;
+  const DWORD attributes = ::GetFileAttributesA(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    error = ::GetLastError();
+  } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    failure = OpenFailure::folder;
+  } else {
+    File file;
+    if (open_for_reading(path, file) == 0) {
+      close(file);
+      failure = OpenFailure::none;
+    } else {
+      error = ::GetLastError();
+    }
+  }
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+    failure = OpenFailure::missing;
+  } else if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) {
+    failure = OpenFailure::no_permission;
+  } else if (error == ERROR_FILENAME_EXCED_RANGE) {
+    failure = OpenFailure::too_long;
+  }
+  reason[0] = '\0';
+  if (failure == OpenFailure::folder) {
+    const char text[] = "it is a folder";
+    std::memcpy(reason, text, std::min(sizeof text, size));
+    reason[size - 1] = '\0';
+  } else if (error != 0) {
+    const DWORD room = size > MAXDWORD ? MAXDWORD : static_cast<DWORD>(size);
+    DWORD length = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                    nullptr, error, 0, reason, room, nullptr);
+    // The system's text ends with a line end, which a report line does not want.
+    while (length > 0 && (reason[length - 1] == '\n' || reason[length - 1] == '\r' ||
+                          reason[length - 1] == '.')) {
+      reason[--length] = '\0';
+    }
+  }
+  return failure;
+}
+
+int full_path(const char* path, char* out, std::size_t size) {
+  const DWORD room = size > MAXDWORD ? MAXDWORD : static_cast<DWORD>(size);
+  const DWORD length = ::GetFullPathNameA(path, room, out, nullptr);
+  if (length == 0 || length >= room) {
+    const std::size_t copied = std::min(std::strlen(path), size - 1);
+    std::memcpy(out, path, copied);
+    out[copied] = '\0';
+    return -1;
+  }
   return 0;
 }
 

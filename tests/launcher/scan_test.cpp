@@ -16,7 +16,7 @@ constexpr std::size_t kBlockSizes[] = {1, 7, 254, 255, 4096, text::kBlockSize};
 
 Family scan(text::Reader& reader, const std::string& text, std::size_t block_size) {
   text::open_memory(reader, text, block_size);
-  return scan_for_family(reader);
+  return scan_for_family(reader).family;
 }
 
 std::string xs(std::size_t count) {
@@ -156,6 +156,39 @@ TEST(ScanForFamily, LinesAcrossBlockBoundaries) {
       const std::string pad = padding(boundary - before);
       EXPECT_EQ(scan(*reader, pad + tag_line, block_size), kTolv);
       EXPECT_EQ(scan(*reader, pad + hidden_line, block_size), kPexo);
+    }
+  }
+}
+
+// Where the deciding tag is: its offset, its line's and its piece's, as stored in the file
+// (a CR LF counts two bytes), at every block size.
+TEST(ScanForFamily, WhereTheDecidingTagIs) {
+  struct Case {
+    const char* name;
+    std::string text;
+    ScanResult want;
+  };
+  const Case cases[] = {
+      {"no tag", "x\n<cpu>tolv\n", {kNoFamily, 0, 0, 0}},
+      {"first line", "  <cpu>MUK\n", {kMuk, 2, 0, 0}},
+      {"after CR LF lines", "ab\r\ncd\r\nx<cpu>PEXO\r\n", {kPexo, 9, 8, 8}},
+      {"a lower family later in the same piece wins",
+       "y\n<cpu>PEXO <cpu>TOLV\n",
+       {kTolv, 12, 2, 2}},
+      {"in the second piece of a long line", "q\n" + xs(300) + "<cpu>MUK\n", {kMuk, 302, 2, 256}},
+  };
+  const auto reader = std::make_unique<text::Reader>();
+  for (const Case& c : cases) {
+    for (const std::size_t block_size : kBlockSizes) {
+      SCOPED_TRACE(std::string(c.name) + ", block size " + std::to_string(block_size));
+      text::open_memory(*reader, c.text, block_size);
+      const ScanResult got = scan_for_family(*reader);
+      EXPECT_EQ(got.family, c.want.family);
+      if (c.want.family != kNoFamily) {
+        EXPECT_EQ(got.tag_offset, c.want.tag_offset);
+        EXPECT_EQ(got.line_offset, c.want.line_offset);
+        EXPECT_EQ(got.piece_offset, c.want.piece_offset);
+      }
     }
   }
 }

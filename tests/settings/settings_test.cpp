@@ -1,4 +1,4 @@
-#include "tool_paths/tool_paths.hpp"
+#include "settings/settings.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace zerudud {
 namespace {
@@ -29,10 +30,28 @@ struct Want {
   std::string err;
 };
 
-void expect_fields(const Want& want) {
-  EXPECT_EQ(tool_path(kTolv), want.tolv);
-  EXPECT_EQ(tool_path(kMuk), want.muk);
-  EXPECT_EQ(tool_path(kPexo), want.pexo);
+void expect_fields(const Settings& settings, const Want& want) {
+  EXPECT_EQ(tool_command(settings, kTolv), want.tolv);
+  EXPECT_EQ(tool_command(settings, kMuk), want.muk);
+  EXPECT_EQ(tool_command(settings, kPexo), want.pexo);
+}
+
+// A sink that keeps the messages the launcher prints for the lines, and every verdict.
+struct Kept {
+  std::string messages;
+  std::vector<LineVerdict> verdicts;
+  std::vector<std::string> texts;  // each verdict's text, which outlives the read only here
+};
+
+void keep(void* context, const LineVerdict& verdict) {
+  Kept& kept = *static_cast<Kept*>(context);
+  const std::string format(line_message(verdict.kind));
+  if (!format.empty()) {
+    const std::size_t at = format.find("%d");
+    kept.messages += format.substr(0, at) + std::to_string(verdict.number) + format.substr(at + 2);
+  }
+  kept.verdicts.push_back(verdict);
+  kept.texts.emplace_back(verdict.text);
 }
 
 struct SettingsCase {
@@ -41,18 +60,18 @@ struct SettingsCase {
   Want want;
 };
 
-// Reads each case's text from memory into freshly emptied fields and checks the three fields
-// and every byte written to standard error.
+// Reads each case's text from memory into fresh settings and checks the three fields and every
+// byte of the messages the launcher prints for the lines.
 void run_cases(const SettingsCase* begin, const SettingsCase* end) {
   const auto reader = std::make_unique<text::Reader>();
   for (const SettingsCase* c = begin; c != end; ++c) {
     SCOPED_TRACE(c->name);
-    std::memset(tool_paths, 0, sizeof tool_paths);
+    Settings settings;
+    Kept kept;
     text::open_memory(*reader, c->ini);
-    testing::internal::CaptureStderr();
-    read_settings(*reader);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), c->want.err);
-    expect_fields(c->want);
+    read_settings(*reader, settings, {keep, &kept});
+    EXPECT_EQ(kept.messages, c->want.err);
+    expect_fields(settings, c->want);
   }
 }
 
@@ -186,14 +205,69 @@ TEST(ReadSettings, LongLines) {
   run_cases(cases);
 }
 
-// read_tool_paths and load_tool_paths on real files in a fresh temporary folder.
-class ToolPathsFile : public testing::Test {
+// The verdicts that an explanation is made of: the kind, key, value and whether the value was
+// cut, for each kind of line.
+TEST(ReadSettings, Verdicts) {
+  struct Case {
+    const char* name;
+    std::string line;
+    LineKind kind;
+    const char* key;
+    const char* value;
+    Family family;
+    bool value_cut;
+  };
+  const Case cases[] = {
+      {"a comment", "# c\n", LineKind::comment, "", "", kNoFamily, false},
+      {"a tool command", "ZUD_OVOD_MUK = m -x\n", LineKind::tool_command, "MUK", "m -x", kMuk,
+       false},
+      {"the last line without a line feed", "ZUD_OVOD_PEXO = p", LineKind::tool_command, "PEXO",
+       "p", kPexo, false},
+      {"a value cut at a tab", "ZUD_OVOD_TOLV = a\tb\n", LineKind::tool_command, "TOLV", "a", kTolv,
+       true},
+      {"a value cut at a lone CR", "ZUD_OVOD_TOLV = a\rb\n", LineKind::tool_command, "TOLV", "a",
+       kTolv, true},
+      {"another key", "ZUD_OVOD_FOO = f\n", LineKind::other_key, "FOO", "f", kNoFamily, false},
+      {"no separator", "ZUD_OVOD_TOLV=tool\n", LineKind::no_separator, "TOLV=tool", "", kNoFamily,
+       false},
+      {"a blank line", "\n", LineKind::bad_line, "", "", kNoFamily, false},
+      {"too long", "ZUD_OVOD_TOLV = " + std::string(300, 'v') + "\n", LineKind::too_long, "", "",
+       kNoFamily, false},
+  };
+  const auto reader = std::make_unique<text::Reader>();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings settings;
+    Kept kept;
+    text::open_memory(*reader, c.line);
+    read_settings(*reader, settings, {keep, &kept});
+    ASSERT_EQ(kept.verdicts.size(), 1u);
+    const LineVerdict& got = kept.verdicts[0];
+    EXPECT_EQ(got.number, 1);
+    EXPECT_EQ(got.kind, c.kind);
+    EXPECT_EQ(kept.texts[0], c.line);
+    EXPECT_EQ(got.family, c.family);
+    EXPECT_EQ(got.value_cut, c.value_cut);
+    if (c.kind == LineKind::tool_command || c.kind == LineKind::other_key ||
+        c.kind == LineKind::no_separator) {
+      // The views point into the line buffer, which the next read reuses: check them in the
+      // text kept, at the same place.
+      EXPECT_EQ(std::string(c.key),
+                kept.texts[0].substr(got.key.data() - got.text.data(), got.key.size()));
+    }
+    if (c.kind == LineKind::tool_command) {
+      EXPECT_EQ(tool_command(settings, c.family), c.value);
+    }
+  }
+}
+
+// The settings file and where it is looked for, on real files in a fresh temporary folder.
+class SettingsFile : public testing::Test {
  protected:
   void SetUp() override {
     root_ = fs::temp_directory_path() / ("zerudud-test-" + std::to_string(std::random_device()()));
     created_ = fs::create_directory(root_);
     ASSERT_TRUE(created_) << root_ << " exists already";
-    std::memset(tool_paths, 0, sizeof tool_paths);
   }
 
   void TearDown() override {
@@ -220,30 +294,26 @@ class ToolPathsFile : public testing::Test {
     std::ofstream(folder + std::string(kSettingsFileName), std::ios::binary) << text;
   }
 
-  // Copies `folder` into a directory buffer of the size the launcher uses.
-  static void fill(char (&directory)[kDirectoryBufferSize], const std::string& folder) {
-    std::memset(directory, 0, sizeof directory);
-    ASSERT_LT(folder.size(), sizeof directory);
-    std::memcpy(directory, folder.data(), folder.size());
-  }
-
   fs::path root_;
   bool created_ = false;
 };
 
-TEST_F(ToolPathsFile, ReadsTheFileInTheFolder) {
+TEST_F(SettingsFile, ReadsTheFileBesideArgument0) {
   const std::string folder = root_.string() + "/";
   write_settings(folder, "ZUD_OVOD_TOLV = t\r\nx\r\nZUD_OVOD_PEXO = p");
-  char directory[kDirectoryBufferSize];
-  fill(directory, folder);
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(load_tool_paths(directory), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), bad(2));
-  EXPECT_EQ(std::string(directory), folder + "ZERUDUD.ini");
-  expect_fields({"t", "", "p", ""});
+  char path[kSettingsPathSize];
+  ASSERT_EQ(find_settings_path((folder + "zerudud").c_str(), path),
+            SettingsPlace::argument0_folder);
+  EXPECT_EQ(std::string(path), folder + "ZERUDUD.ini");
+  const auto reader = std::make_unique<text::Reader>();
+  Settings settings;
+  Kept kept;
+  EXPECT_EQ(read_settings_file(path, *reader, settings, {keep, &kept}), 0);
+  EXPECT_EQ(kept.messages, bad(2));
+  expect_fields(settings, {"t", "", "p", ""});
 }
 
-TEST_F(ToolPathsFile, FailsToOpen) {
+TEST_F(SettingsFile, FailsToOpen) {
   struct Case {
     const char* name;
     std::string folder;
@@ -254,47 +324,44 @@ TEST_F(ToolPathsFile, FailsToOpen) {
       {"no such folder", root_.string() + "/missing/"},
       {"the settings file is a folder", root_.string() + "/dir/"},
   };
+  const auto reader = std::make_unique<text::Reader>();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    char directory[kDirectoryBufferSize];
-    fill(directory, c.folder);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(read_tool_paths(directory), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "INI File ZERUDUD.ini Not Found!\n");
-
-    fill(directory, c.folder);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(load_tool_paths(directory), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "INI File ZERUDUD.ini Not Found!\nCan't Read INI File.\n");
-    expect_fields({});
+    const std::string path = c.folder + "ZERUDUD.ini";
+    Settings settings;
+    Kept kept;
+    EXPECT_EQ(read_settings_file(path.c_str(), *reader, settings, {keep, &kept}), -1);
+    EXPECT_TRUE(kept.verdicts.empty());
+    expect_fields(settings, {});
   }
 }
 
-// The directory buffer holds 511 characters: a folder of 500 leaves just room for the name.
-TEST_F(ToolPathsFile, FolderTooLongForTheName) {
+// The path holds 511 characters: a folder of 500 leaves just room for the name; one of 501 is
+// not replaced by the executable's folder, it fails like a file that is not there.
+TEST_F(SettingsFile, FolderTooLongForTheName) {
   const std::string fits = make_folder_of_length(500, 'a');
   const std::string too_long = make_folder_of_length(501, 'b');
   ASSERT_EQ(fits.size(), 500u);
   ASSERT_EQ(too_long.size(), 501u);
-  write_settings(fits, "ZUD_OVOD_MUK = m\n");
-  write_settings(too_long, "ZUD_OVOD_MUK = m\n");
-  char directory[kDirectoryBufferSize];
+  char path[kSettingsPathSize];
+  EXPECT_EQ(find_settings_path((fits + "z").c_str(), path), SettingsPlace::argument0_folder);
+  EXPECT_EQ(std::string(path), fits + "ZERUDUD.ini");
+  EXPECT_EQ(find_settings_path((too_long + "z").c_str(), path), SettingsPlace::none);
+  EXPECT_EQ(std::string(path), "");
+}
 
-  fill(directory, fits);
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(load_tool_paths(directory), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  expect_fields({"", "m", "", ""});
-
-  std::memset(tool_paths, 0, sizeof tool_paths);
-  fill(directory, too_long);
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(load_tool_paths(directory), -1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "INI File ZERUDUD.ini Not Found!\nCan't Read INI File.\n");
-  EXPECT_EQ(std::string(directory), too_long) << "nothing is appended";
-  expect_fields({});
+// Without a folder in argument 0, or with one too long for the buffer, the running executable's
+// folder is used, never the current directory.
+TEST(FindSettingsPath, FallsBackToTheExecutablesFolder) {
+  const std::string executable_folder = fs::read_symlink("/proc/self/exe").parent_path().string();
+  const std::string want = executable_folder + "/ZERUDUD.ini";
+  for (const std::string& argument0 :
+       {std::string("zerudud"), std::string(""), std::string(600, '/') + "x/zerudud"}) {
+    SCOPED_TRACE(argument0.substr(0, 40));
+    char path[kSettingsPathSize];
+    EXPECT_EQ(find_settings_path(argument0.c_str(), path), SettingsPlace::executable_folder);
+    EXPECT_EQ(std::string(path), want);
+  }
 }
 
 }  // namespace

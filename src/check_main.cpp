@@ -1,0 +1,5 @@
+#include "check/check.hpp"
+
+int main(int argc, char** argv) {
+  return zerudud::check::run(argc, argv);
+}

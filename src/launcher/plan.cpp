@@ -1,0 +1,134 @@
+#include <charconv>
+#include <cstring>
+
+#include "launcher/launcher.hpp"
+
+namespace zerudud {
+
+namespace {
+
+using platform::Stream;
+
+void add(Plan& plan, Stream stream, std::string_view format, std::string_view text = {},
+         long long number = 0) {
+  plan.messages[plan.message_count++] = {stream, format, text, number};
+}
+
+}  // namespace
+
+std::string_view status_meaning(int status) {
+  switch (status) {
+    case kStarted:
+      return "the tool is started";
+    case kNoFamilyTag:
+      return "the project holds no family tag";
+    case kNoProjectArgument:
+      return "no project argument";
+    case kProjectUnreadable:
+      return "the project file fails to open";
+    case kToolNotStarted:
+      return "the tool fails to start";
+    case kSettingsUnreadable:
+      return "the settings file fails to open";
+    case kNoToolConfigured:
+      return "no tool is configured for the project's family";
+    default:
+      return "unknown status";
+  }
+}
+
+std::size_t build_command_line(std::string_view tool_command, std::string_view project_path,
+                               char (&buffer)[platform::kCommandLineSize]) {
+  const std::size_t length = tool_command.size() + 2 + project_path.size() + 1;
+  if (length >= platform::kCommandLineSize) {
+    return length;
+  }
+  char* at = buffer;
+  std::memcpy(at, tool_command.data(), tool_command.size());
+  at += tool_command.size();
+  *at++ = ' ';
+  *at++ = '"';
+  std::memcpy(at, project_path.data(), project_path.size());
+  at += project_path.size();
+  *at++ = '"';
+  *at = '\0';
+  return length;
+}
+
+// The checks in their fixed order: argument, project file, settings file, tag, tool command,
+// command line; the first that fails decides the outcome.
+Plan plan_run(const Facts& facts, char (&command_line)[platform::kCommandLineSize]) {
+  Plan plan;
+  plan.project_path = facts.project_path;
+  if (!facts.project_argument) {
+    add(plan, Stream::err, "No file specified...\n");
+    plan.status = kNoProjectArgument;
+    return plan;
+  }
+  if (!facts.project_opened) {
+    add(plan, Stream::err, "Error opening file ''%s''\n", facts.project_path);
+    plan.status = kProjectUnreadable;
+    return plan;
+  }
+  if (!facts.settings_read) {
+    add(plan, Stream::err, "INI File %s Not Found!\n", kSettingsFileName);
+    add(plan, Stream::err, "Can't Read INI File.\n");
+    add(plan, Stream::err, "PROBLEM READING .INI FILE, '%s'.\n", kSettingsFileName);
+    plan.status = kSettingsUnreadable;
+    return plan;
+  }
+  plan.family = facts.family;
+  if (facts.family == kNoFamily) {
+    plan.status = kNoFamilyTag;
+    return plan;
+  }
+  plan.tool_command = tool_command(*facts.settings, facts.family);
+  if (plan.tool_command.empty()) {
+    add(plan, Stream::out, "TOOL NOT IDENTIFIED, CAN'T LAUNCH PROJECT\n");
+    plan.waits_for_key = true;
+    plan.status = kNoToolConfigured;
+    return plan;
+  }
+  plan.command_line_length =
+      build_command_line(plan.tool_command, facts.project_path, command_line);
+  if (plan.command_line_length >= platform::kCommandLineSize) {
+    add(plan, Stream::err, "Command line too long (%d characters), tool not started\n", {},
+        static_cast<long long>(plan.command_line_length));
+    plan.status = kToolNotStarted;
+    return plan;
+  }
+  plan.command_line = std::string_view(command_line, plan.command_line_length);
+  plan.starts_tool = true;
+  plan.status = kStarted;
+  return plan;
+}
+
+std::size_t render_message(const Message& message, char* out, std::size_t size) {
+  char digits[24];
+  std::string_view argument = message.text;
+  const std::size_t at = message.format.find('%');
+  const bool has_placeholder = at != std::string_view::npos && at + 1 < message.format.size();
+  if (has_placeholder && message.format[at + 1] == 'd') {
+    const auto result = std::to_chars(digits, digits + sizeof digits, message.number);
+    argument = std::string_view(digits, static_cast<std::size_t>(result.ptr - digits));
+  }
+  const std::string_view parts[] = {
+      message.format.substr(0, has_placeholder ? at : message.format.size()),
+      has_placeholder ? argument : std::string_view(),
+      has_placeholder ? message.format.substr(at + 2) : std::string_view()};
+  std::size_t length = 0;
+  for (const std::string_view part : parts) {
+    for (const char c : part) {
+      if (length + 1 < size) {
+        out[length] = c;
+      }
+      ++length;
+    }
+  }
+  if (size > 0) {
+    out[length < size ? length : size - 1] = '\0';
+  }
+  return length;
+}
+
+}  // namespace zerudud

@@ -1,0 +1,144 @@
+#include "settings/settings.hpp"
+
+#include <cstring>
+
+namespace zerudud {
+
+namespace {
+
+bool is_white_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The key of a path line: after the prefix, any white space is skipped and the key runs to the
+// next white space. Empty when `line` does not have the path-line form.
+std::string_view path_line_key(std::string_view line) {
+  if (line.substr(0, kPathLinePrefix.size()) != kPathLinePrefix) {
+    return {};
+  }
+  std::size_t at = kPathLinePrefix.size();
+  while (at < line.size() && is_white_space(line[at])) {
+    ++at;
+  }
+  std::size_t stop = at;
+  while (stop < line.size() && !is_white_space(line[stop])) {
+    ++stop;
+  }
+  return line.substr(at, stop - at);
+}
+
+Family family_of_key(std::string_view key) {
+  if (key.size() < kKeyFieldSize) {
+    for (const FamilyEntry& entry : kFamilies) {
+      if (entry.key == key) {
+        return entry.family;
+      }
+    }
+  }
+  return kNoFamily;
+}
+
+// Judges the piece in `line`, `length` characters up to its first zero byte.
+LineVerdict judge(const char* line, std::size_t length, int number) {
+  LineVerdict verdict;
+  verdict.number = number;
+  verdict.text = std::string_view(line, length);
+  if (length > 0 && line[0] == '#') {
+    verdict.kind = LineKind::comment;
+    return verdict;
+  }
+  if (length > kMaxSettingsLine) {
+    verdict.kind = LineKind::too_long;
+    return verdict;
+  }
+  verdict.key = path_line_key(verdict.text);
+  if (verdict.key.empty()) {
+    verdict.kind = LineKind::bad_line;
+    return verdict;
+  }
+  const std::size_t separator = verdict.text.find(kSeparator);
+  if (separator == std::string_view::npos) {
+    verdict.kind = LineKind::no_separator;
+    return verdict;
+  }
+  // The value runs from the separator to the first control character; bytes from 0x80 up
+  // are ordinary characters.
+  const char* const value = line + separator + kSeparator.size();
+  std::size_t value_length = 0;
+  while (static_cast<unsigned char>(value[value_length]) >= 0x20) {
+    ++value_length;
+  }
+  const char stop = value[value_length];
+  verdict.value_cut = stop != '\0' && !(stop == '\n' && value + value_length + 1 == line + length);
+  verdict.value = std::string_view(value, value_length);
+  verdict.family = family_of_key(verdict.key);
+  verdict.kind = verdict.family != kNoFamily ? LineKind::tool_command : LineKind::other_key;
+  return verdict;
+}
+
+}  // namespace
+
+std::string_view line_message(LineKind kind) {
+  switch (kind) {
+    case LineKind::bad_line:
+      return "bad line (#%d) in INI File\n";
+    case LineKind::too_long:
+      return "Line too long (#%d) in INI File\n";
+    default:
+      return {};
+  }
+}
+
+SettingsPlace find_settings_path(const char* argument0, char (&path)[kSettingsPathSize]) {
+  SettingsPlace place = SettingsPlace::none;
+  std::size_t folder = 0;
+  const std::size_t length = std::strlen(argument0);
+  if (length < kSettingsPathSize) {
+    std::memcpy(path, argument0, length + 1);
+    folder = platform::directory_length(std::string_view(path, length));
+    place = SettingsPlace::argument0_folder;
+  }
+  // Started by bare name (through PATH, or from a prompt), or by a path longer than the buffer:
+  // the settings file lies beside the executable itself, never in the current directory.
+  if (folder == 0) {
+    place = SettingsPlace::none;
+    if (platform::executable_path(path, kSettingsPathSize) == 0) {
+      folder = platform::directory_length(path);
+      place = folder != 0 ? SettingsPlace::executable_folder : SettingsPlace::none;
+    }
+  }
+  if (place == SettingsPlace::none || folder + kSettingsFileName.size() >= kSettingsPathSize) {
+    path[0] = '\0';
+    return SettingsPlace::none;
+  }
+  std::memcpy(path + folder, kSettingsFileName.data(), kSettingsFileName.size());
+  path[folder + kSettingsFileName.size()] = '\0';
+  return place;
+}
+
+void read_settings(text::Reader& reader, Settings& settings, LineSink sink) {
+  char line[kSettingsPieceLimit + 1];
+  int number = 0;
+  while (text::read_piece(reader, line, kSettingsPieceLimit) != 0) {
+    ++number;
+    // A zero byte ends the line as far as every test is concerned.
+    const LineVerdict verdict = judge(line, std::strlen(line), number);
+    if (verdict.kind == LineKind::tool_command) {
+      char* const field = settings.tool_commands[verdict.family - 1];
+      std::memcpy(field, verdict.value.data(), verdict.value.size());
+      field[verdict.value.size()] = '\0';
+    }
+    sink.take(sink.context, verdict);
+  }
+}
+
+int read_settings_file(const char* path, text::Reader& reader, Settings& settings, LineSink sink) {
+  if (text::open_file(reader, path) != 0) {
+    return -1;
+  }
+  read_settings(reader, settings, sink);
+  text::close(reader);
+  return 0;
+}
+
+}  // namespace zerudud

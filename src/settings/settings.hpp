@@ -1,0 +1,119 @@
+// The settings: the family table, the tool commands that "ZERUDUD.ini" sets for the three
+// families, where that file lies, and the reader that fills a Settings value from it and hands
+// its verdict on every line to a sink the caller gives.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "platform/platform.hpp"
+#include "text/text_reader.hpp"
+
+namespace zerudud {
+
+/// A project's tool family: kNoFamily until a processor tag has been found.
+enum Family : int { kNoFamily = 0, kTolv = 1, kMuk = 2, kPexo = 3 };
+
+struct FamilyEntry {
+  Family family;
+  std::string_view key;  // after "ZUD_OVOD_" in the settings file
+  std::string_view tag;  // in the project file
+};
+
+/// The three families, lowest number first: wherever more than one could match, the earlier
+/// entry wins. The scan, the settings reader and the plan all follow this table.
+inline constexpr FamilyEntry kFamilies[] = {
+    {kTolv, "TOLV", "<cpu>TOLV"},
+    {kMuk, "MUK", "<cpu>MUK"},
+    {kPexo, "PEXO", "<cpu>PEXO"},
+};
+inline constexpr std::size_t kFamilyCount = sizeof kFamilies / sizeof kFamilies[0];
+
+/// The table's entry of `family` (1 to 3).
+inline const FamilyEntry& family_entry(Family family) {
+  return kFamilies[family - 1];
+}
+
+inline constexpr std::string_view kSettingsFileName = "ZERUDUD.ini";
+inline constexpr std::string_view kPathLinePrefix = "ZUD_OVOD_";
+inline constexpr std::string_view kSeparator = " = ";
+
+// The settings file's path: the launcher's folder with the file name appended, 511 characters
+// at most.
+inline constexpr std::size_t kSettingsPathSize = 512;
+// A settings line may be at most 255 characters long, its line feed included.
+inline constexpr std::size_t kMaxSettingsLine = 255;
+// Each read from the settings file takes at most this many characters.
+inline constexpr std::size_t kSettingsPieceLimit = 511;
+inline constexpr std::size_t kToolCommandSize = 492;
+// A key is compared only when it is shorter than this; a longer one matches no family.
+inline constexpr std::size_t kKeyFieldSize = 20;
+
+// A value is part of a line that passed the length check, so it always fits its field.
+static_assert(kMaxSettingsLine < kToolCommandSize);
+
+/// The command that starts each family's tool, zero-terminated, indexed by family number - 1.
+/// Empty means that no tool is configured for that family.
+struct Settings {
+  char tool_commands[kFamilyCount][kToolCommandSize] = {};
+};
+
+/// The tool command of `family` (1 to 3).
+inline std::string_view tool_command(const Settings& settings, Family family) {
+  return settings.tool_commands[family - 1];
+}
+
+/// What the reader makes of one piece of the settings file.
+enum class LineKind {
+  comment,       // begins with '#'
+  tool_command,  // a path line for TOLV, MUK or PEXO: sets that family's command
+  other_key,     // a path line with a separator and another key: passed over without a word
+  no_separator,  // a path line without " = ": passed over without a word
+  bad_line,      // neither a comment nor a path line: "bad line (#%d) in INI File"
+  too_long,      // 256 characters or more: "Line too long (#%d) in INI File"
+};
+
+/// The verdict on one piece. The views point into the reader's line buffer and last only until
+/// the sink returns.
+struct LineVerdict {
+  int number = 0;  // the piece's number, counting every piece read from 1
+  LineKind kind = LineKind::comment;
+  std::string_view text;      // the piece up to its first zero byte, its line feed included
+  std::string_view key;       // path lines: the key after the prefix and any white space
+  std::string_view value;     // tool_command and other_key: the value, cut at a control character
+  Family family = kNoFamily;  // tool_command: the family whose command it sets
+  bool value_cut = false;     // the value ended at a control character before the line's end
+};
+
+/// The message the launcher prints on standard error for a line of `kind`, with the piece's
+/// number for its "%d"; empty for the kinds it passes over silently.
+std::string_view line_message(LineKind kind);
+
+/// Receives each line's verdict, in the order of the file.
+struct LineSink {
+  void (*take)(void* context, const LineVerdict& verdict);
+  void* context;
+};
+
+/// Where the settings file was looked for.
+enum class SettingsPlace {
+  argument0_folder,   // the folder that argument 0 names
+  executable_folder,  // the running executable's folder: argument 0 names none, or is too long
+  none,               // no folder, or one too long for the file name
+};
+
+/// Puts the settings file's path, by the launcher's rule, into `path`: the folder of
+/// `argument0` up to its last separator, else the running executable's folder, with
+/// "ZERUDUD.ini" appended. A folder that leaves no room for the name is not replaced by the
+/// executable's. Returns where the path points, or none (and `path` empty).
+SettingsPlace find_settings_path(const char* argument0, char (&path)[kSettingsPathSize]);
+
+/// Reads settings lines from `reader` into `settings`, handing each verdict to `sink`. Fields
+/// that no line sets keep their contents; a later line for a family replaces an earlier one.
+void read_settings(text::Reader& reader, Settings& settings, LineSink sink);
+
+/// Opens the file `path` with `reader`, reads it with read_settings and closes it. Returns 0,
+/// or -1 when it fails to open (`settings` untouched, nothing handed to the sink).
+int read_settings_file(const char* path, text::Reader& reader, Settings& settings, LineSink sink);
+
+}  // namespace zerudud

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "launcher/launcher.hpp"
+
+namespace zerudud {
+namespace {
+
+using platform::Stream;
+
+std::string rendered(const Plan& plan) {
+  std::string out;
+  for (std::size_t i = 0; i < plan.message_count; ++i) {
+    char text[128];
+    const std::size_t length = render_message(plan.messages[i], text, sizeof text);
+    out += (plan.messages[i].stream == Stream::out ? "out: " : "err: ") + std::string(text, length);
+  }
+  return out;
+}
+
+Settings settings_with(const char* tolv, const char* muk) {
+  Settings settings;
+  std::strcpy(settings.tool_commands[0], tolv);
+  std::strcpy(settings.tool_commands[1], muk);
+  return settings;
+}
+
+// The checks in their fixed order, argument, project file, settings file, tag, tool command,
+// command line: each run reports only the first that fails.
+TEST(PlanRun, TheFirstFailedCheckDecides) {
+  const Settings settings = settings_with("tolv --open", "");
+  struct Case {
+    const char* name;
+    Facts facts;
+    int status;
+    const char* messages;
+    bool waits_for_key;
+    const char* command_line;  // null: nothing is started
+  };
+  const auto facts = [&](bool argument, bool opened, bool read, Family family) {
+    Facts out;
+    out.project_argument = argument;
+    out.project_path = argument ? "a b.prj" : nullptr;
+    out.project_opened = opened;
+    out.settings_read = read;
+    out.settings = &settings;
+    out.family = family;
+    return out;
+  };
+  const Case cases[] = {
+      {"no argument", facts(false, false, false, kNoFamily), kNoProjectArgument,
+       "err: No file specified...\n", false, nullptr},
+      {"the project fails to open", facts(true, false, false, kTolv), kProjectUnreadable,
+       "err: Error opening file ''a b.prj''\n", false, nullptr},
+      {"the settings fail to open", facts(true, true, false, kTolv), kSettingsUnreadable,
+       "err: INI File ZERUDUD.ini Not Found!\nerr: Can't Read INI File.\n"
+       "err: PROBLEM READING .INI FILE, 'ZERUDUD.ini'.\n",
+       false, nullptr},
+      {"no tag", facts(true, true, true, kNoFamily), kNoFamilyTag, "", false, nullptr},
+      {"no tool for the family", facts(true, true, true, kMuk), kNoToolConfigured,
+       "out: TOOL NOT IDENTIFIED, CAN'T LAUNCH PROJECT\n", true, nullptr},
+      {"no tool for a family never set", facts(true, true, true, kPexo), kNoToolConfigured,
+       "out: TOOL NOT IDENTIFIED, CAN'T LAUNCH PROJECT\n", true, nullptr},
+      {"the tool is started", facts(true, true, true, kTolv), kStarted, "", false,
+       "tolv --open \"a b.prj\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    char command_line[platform::kCommandLineSize];
+    const Plan plan = plan_run(c.facts, command_line);
+    EXPECT_EQ(plan.status, c.status);
+    EXPECT_EQ(rendered(plan), c.messages);
+    EXPECT_EQ(plan.waits_for_key, c.waits_for_key);
+    EXPECT_EQ(plan.starts_tool, c.command_line != nullptr);
+    if (c.command_line != nullptr) {
+      EXPECT_EQ(plan.command_line, c.command_line);
+    }
+  }
+}
+
+// The command line holds 511 characters: one of 512 is reported with its length and never
+// started, and nothing is written into the buffer for it.
+TEST(PlanRun, CommandLineLimit) {
+  struct Case {
+    std::size_t length;
+    bool fits;
+  };
+  const Settings settings = settings_with("t", "");
+  for (const Case& c : {Case{511, true}, Case{512, false}, Case{2000, false}}) {
+    SCOPED_TRACE(c.length);
+    const std::string project(c.length - 4, 'p');  // "t", a blank, two quotes
+    Facts facts;
+    facts.project_argument = facts.project_opened = facts.settings_read = true;
+    facts.project_path = project.c_str();
+    facts.settings = &settings;
+    facts.family = kTolv;
+    char command_line[platform::kCommandLineSize];
+    std::memset(command_line, '#', sizeof command_line);
+    const Plan plan = plan_run(facts, command_line);
+    EXPECT_EQ(plan.command_line_length, c.length);
+    EXPECT_EQ(plan.starts_tool, c.fits);
+    if (c.fits) {
+      EXPECT_EQ(plan.status, kStarted);
+      EXPECT_EQ(plan.command_line, "t \"" + project + "\"");
+      EXPECT_EQ(command_line[c.length], '\0');
+    } else {
+      EXPECT_EQ(plan.status, kToolNotStarted);
+      EXPECT_EQ(rendered(plan), "err: Command line too long (" + std::to_string(c.length) +
+                                    " characters), tool not started\n");
+      EXPECT_EQ(command_line[0], '#');
+    }
+  }
+}
+
+// A message that does not fit is cut, always zero-terminated, and its full length returned.
+TEST(RenderMessage, CutsToFit) {
+  const Message message{Stream::err, "bad line (#%d) in INI File\n", {}, 12};
+  char text[8];
+  EXPECT_EQ(render_message(message, text, sizeof text), 27u);
+  EXPECT_EQ(std::string(text), "bad lin");
+}
+
+}  // namespace
+}  // namespace zerudud

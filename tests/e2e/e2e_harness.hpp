@@ -74,7 +74,9 @@ constexpr const char* kLauncherFile = ZERUDUD_E2E_LAUNCHER;
 constexpr const char* kRecorderFile = ZERUDUD_E2E_RECORDER;
 // Starts a program with argument 0 as given; see starter_win32.cpp.
 constexpr const char* kStarterFile = ZERUDUD_E2E_STARTER;
+constexpr const char* kCheckerFile = ZERUDUD_E2E_CHECKER;
 constexpr const char* kLauncherName = "zerudud.exe";
+constexpr const char* kCheckerName = "zerudud-check.exe";
 constexpr const char* kRecorderName = "recorder.exe";
 constexpr char kSeparator = '\\';
 // What each line feed of a message becomes on a pipe: the runtime's text mode writes CR LF.
@@ -219,7 +221,9 @@ inline std::string on_screen(std::string_view raw) {
 
 constexpr const char* kLauncherFile = ZERUDUD_E2E_LAUNCHER;
 constexpr const char* kRecorderFile = ZERUDUD_E2E_RECORDER;
+constexpr const char* kCheckerFile = ZERUDUD_E2E_CHECKER;
 constexpr const char* kLauncherName = "zerudud";
+constexpr const char* kCheckerName = "zerudud-check";
 constexpr const char* kRecorderName = "recorder";
 constexpr char kSeparator = '/';
 constexpr std::string_view kLineEnd = "\n";
@@ -473,6 +477,9 @@ struct Launch {
   bool keep_tool = false;            // return while the tool that was started still runs
   std::vector<std::string> env;      // NAME=value, for the launcher and its tool
   const Account* account = nullptr;  // run as this user (this process must be root); null: as is
+  // With a project argument, zerudud-check runs first with the same arguments: it must predict
+  // the launcher's status and start nothing. Off where the two cannot meet the same files.
+  bool predicted = true;
 };
 
 struct Outcome {
@@ -503,14 +510,16 @@ class E2e : public ::testing::Test {
     app_ = root_ / "app";
     work_ = root_ / "work";
     launcher_ = app_ / kLauncherName;
+    checker_ = app_ / kCheckerName;
     recorder_ = root_ / kRecorderName;
     record_ = root_ / "record";
     fs::create_directory(app_);
     fs::create_directory(work_);
-    for (const char* const file : {kLauncherFile, kRecorderFile}) {
+    for (const char* const file : {kLauncherFile, kCheckerFile, kRecorderFile}) {
       ASSERT_TRUE(fs::exists(file)) << file << " has not been built";
     }
     fs::copy_file(kLauncherFile, launcher_);
+    fs::copy_file(kCheckerFile, checker_);
     fs::copy_file(kRecorderFile, recorder_);
     write_file(work_ / "ZERUDUD.ini", fill("ZUD_OVOD_TOLV = @TOOL@ decoy\n"
                                            "ZUD_OVOD_MUK = @TOOL@ decoy\n"
@@ -567,8 +576,36 @@ class E2e : public ::testing::Test {
   // Runs the launcher's copy from the working folder, in a session of its own with no
   // controlling terminal and standard input from /dev/null, and captures both output streams.
   // Unless `keep_tool`, it then waits for the tool (and anything else in the session) to end.
+  // Before it, zerudud-check predicts the run's status (see Launch::predicted).
   Outcome run(const Launch& launch) {
-    Command started = command(launcher_, launch.argv0, launch.through_path, launch.args);
+    if (!launch.args.empty() && launch.predicted) {
+      const std::vector<std::string> before = read_record(record_);
+      Launch check = launch;
+      // The checker beside the launcher, started the same way: its argument 0 names it where
+      // the launcher's names the launcher.
+      const std::string& name = launch.argv0;
+      const std::string_view launcher_name(kLauncherName);
+      if (name.size() >= launcher_name.size() &&
+          name.compare(name.size() - launcher_name.size(), launcher_name.npos, launcher_name) ==
+              0) {
+        check.argv0 = name.substr(0, name.size() - launcher_name.size()) + kCheckerName;
+      }
+      check.keep_tool = false;
+      const Outcome predicted = run_program(checker_, check);
+      EXPECT_EQ(read_record(record_), before) << "zerudud-check started something";
+      EXPECT_EQ(predicted.err, "") << "zerudud-check wrote on standard error";
+      Outcome got = run_program(launcher_, launch);
+      EXPECT_EQ(predicted.status, got.status)
+          << "zerudud-check predicted another status; its report:\n"
+          << predicted.out;
+      return got;
+    }
+    return run_program(launcher_, launch);
+  }
+
+  // Runs `program`, the launcher's copy or the checker's, as run() describes.
+  Outcome run_program(const fs::path& program, const Launch& launch) {
+    Command started = command(program, launch.argv0, launch.through_path, launch.args);
     std::vector<std::string> env = launch.env;
     env.push_back("ZERUDUD_E2E_RECORD=" + argument_path(record_));
     if (launch.through_path) {
@@ -663,7 +700,7 @@ class E2e : public ::testing::Test {
     return outcome;
   }
 
-  fs::path root_, app_, work_, launcher_, recorder_, record_;
+  fs::path root_, app_, work_, launcher_, checker_, recorder_, record_;
   std::vector<pid_t> groups_;
 };
 

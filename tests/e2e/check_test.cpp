@@ -1,0 +1,236 @@
+// Golden reports of zerudud-check, run as a user runs it beside the launcher: they pin the
+// report's wording. The status it predicts is compared with the launcher's in every other
+// end-to-end case (see E2e::run).
+#include "e2e_harness.hpp"
+
+namespace zerudud_e2e {
+namespace {
+
+struct GoldenCase {
+  const char* name;
+  const char* settings;  // app/ZERUDUD.ini
+  std::string project;   // work/p.prj
+  int status;
+  const char* report;  // @APP@ stands for the launcher's folder
+};
+
+TEST_F(E2e, CheckReports) {
+  using namespace std::string_literals;
+  const GoldenCase cases[] = {
+      {"a clean run", "ZUD_OVOD_TOLV = @TOOL@ --open\n", "<proj>\n  <cpu>TOLV\n", 0,
+       R"(Settings file: @APP@/ZERUDUD.ini
+  in the folder of argument 0, "@APP@/zerudud-check"
+
+Settings lines
+  line 1: tool command for TOLV: "@TOOL@ --open"
+
+Tool commands
+  TOLV: @TOOL@ --open
+  MUK:  none configured
+  PEXO: none configured
+
+Project: "p.prj"
+  deciding tag: <cpu>TOLV at line 2, column 3 (piece 1 of that line; a piece is a line, or 254 characters of a longer one)
+  it is the only tag in the first piece that holds one; later tags are never looked at
+
+Start
+  command line: @TOOL@ --open "p.prj"
+  argument vector: [@TOOL@] [--open] [p.prj]
+  program: "@TOOL@" is @TOOL@, a regular file, executable
+
+status 0: the tool is started
+)"},
+      {"every kind of settings line",
+       "# tools\n"
+       "ZUD_OVOD_TOLV = first\n"
+       "\n"
+       "  ZUD_OVOD_MUK = m\n"
+       "ZUD_OVOD_MUK=m\n"
+       "ZUD_OVOD_FOO = f\n"
+       "ZUD_OVOD_TOLV = a\tb\n"
+       "Zud_Ovod_PEXO = p\n"
+       "ZUD_OVOD_PEXO = \n",
+       "<cpu>PEXO\n", -6,
+       R"(Settings file: @APP@/ZERUDUD.ini
+  in the folder of argument 0, "@APP@/zerudud-check"
+
+Settings lines
+  line 1: comment
+  line 2: tool command for TOLV: "first"
+  line 3: bad line, reported
+          zerudud prints: "bad line (#3) in INI File"
+          hint: a blank line is a bad line; delete it, or start it with "#"
+  line 4: bad line, reported
+          zerudud prints: "bad line (#4) in INI File"
+          hint: a path line begins in the first column; remove the blanks before "ZUD_OVOD_"
+  line 5: path line without the separator " = ", passed over without a word
+          hint: write it with a blank on each side of "=": "ZUD_OVOD_MUK = m"
+  line 6: path line for the unknown key "FOO", passed over without a word (the keys are TOLV, MUK and PEXO, in capitals)
+  line 7: tool command for TOLV: "a"
+          the command ends at the control character "\t"; the rest of the line, "b", is not part of it
+          replaces line 2, which set TOLV before
+  line 8: bad line, reported
+          zerudud prints: "bad line (#8) in INI File"
+          hint: the prefix is "ZUD_OVOD_" in capitals
+  line 9: tool command for PEXO: ""
+          an empty command: no tool is configured for this family
+
+Tool commands
+  TOLV: a
+  MUK:  none configured
+  PEXO: none configured
+
+Project: "p.prj"
+  deciding tag: <cpu>PEXO at line 1, column 1 (piece 1 of that line; a piece is a line, or 254 characters of a longer one)
+  it is the only tag in the first piece that holds one; later tags are never looked at
+
+zerudud prints
+  on standard output: "TOOL NOT IDENTIFIED, CAN'T LAUNCH PROJECT"
+  then it waits for a key on the terminal
+
+status -6: no tool is configured for the project's family
+)"},
+      {"competing tags in one piece, near misses before them", "ZUD_OVOD_MUK = @TOOL@\n",
+       "<cpu>muk <cpu> TOLV\n<x> <cpu>PEXO <cpu>MUK <cpu>PEXO\n<cpu>TOLV\n", 0,
+       R"(Settings file: @APP@/ZERUDUD.ini
+  in the folder of argument 0, "@APP@/zerudud-check"
+
+Settings lines
+  line 1: tool command for MUK: "@TOOL@"
+
+Tool commands
+  TOLV: none configured
+  MUK:  @TOOL@
+  PEXO: none configured
+
+Project: "p.prj"
+  deciding tag: <cpu>MUK at line 2, column 15 (piece 1 of that line; a piece is a line, or 254 characters of a longer one)
+  also in that piece: <cpu>PEXO at column 5, <cpu>PEXO at column 24
+  MUK wins: within the first piece that holds a tag, TOLV comes before MUK before PEXO
+
+Start
+  command line: @TOOL@ "p.prj"
+  argument vector: [@TOOL@] [p.prj]
+  program: "@TOOL@" is @TOOL@, a regular file, executable
+
+status 0: the tool is started
+)"},
+      {"no tag, and a tool that does not resolve", "ZUD_OVOD_TOLV = zerudud-no-such-tool --x\n",
+       "<cpu>tolv\n<cpu>\tMUK\nab\0<cpu>PEXO\n\x1a<cpu>TOLV\n"s, 1,
+       R"(Settings file: @APP@/ZERUDUD.ini
+  in the folder of argument 0, "@APP@/zerudud-check"
+
+Settings lines
+  line 1: tool command for TOLV: "zerudud-no-such-tool --x"
+
+Tool commands
+  TOLV: zerudud-no-such-tool --x
+  MUK:  none configured
+  PEXO: none configured
+
+Project: "p.prj"
+  no family tag: looked for <cpu>TOLV, <cpu>MUK and <cpu>PEXO, matched exactly
+  near miss: "<cpu>tolv" at line 1, column 1: tags match only in their exact letter case
+  near miss: "<cpu>\tMUK" at line 2, column 1: a blank after "<cpu>" makes no tag
+  near miss: "<cpu>PEXO" at line 3, column 4: hidden by a zero byte earlier in its piece, which ends the piece for the tag tests
+  near miss: <cpu>TOLV after the Ctrl-Z byte at offset 33, which ends the file: nothing after it is read
+
+status 1: the project holds no family tag
+)"},
+      {"a tool that does not resolve", "ZUD_OVOD_TOLV = zerudud-no-such-tool --x\n", "<cpu>TOLV\n",
+       -3,
+       R"(Settings file: @APP@/ZERUDUD.ini
+  in the folder of argument 0, "@APP@/zerudud-check"
+
+Settings lines
+  line 1: tool command for TOLV: "zerudud-no-such-tool --x"
+
+Tool commands
+  TOLV: zerudud-no-such-tool --x
+  MUK:  none configured
+  PEXO: none configured
+
+Project: "p.prj"
+  deciding tag: <cpu>TOLV at line 1, column 1 (piece 1 of that line; a piece is a line, or 254 characters of a longer one)
+  it is the only tag in the first piece that holds one; later tags are never looked at
+
+Start
+  command line: zerudud-no-such-tool --x "p.prj"
+  argument vector: [zerudud-no-such-tool] [--x] [p.prj]
+  program: "zerudud-no-such-tool": not found on the search path
+
+status -3: the tool fails to start
+)"},
+  };
+  for (const GoldenCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_settings(c.settings);
+    write_file(work_ / "p.prj", c.project);
+    Launch launch({"p.prj"});
+    launch.argv0 = checker_.string();
+    const Outcome got = run_program(checker_, launch);
+    EXPECT_EQ(got.status, exit_code(c.status));
+    EXPECT_EQ(got.out, replace_all(fill(c.report), "@APP@", app_.string()));
+    EXPECT_EQ(got.err, "");
+  }
+}
+
+// The settings file alone, and the usage.
+TEST_F(E2e, CheckWithoutAProject) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    bool settings;
+    int status;
+    const char* out_starts;  // the first bytes of standard output
+    const char* err;
+  };
+  const Case cases[] = {
+      {"settings that can be read", {}, true, 0, "Settings file: @ROOT@/app/ZERUDUD.ini\n", ""},
+      {"settings that cannot be read", {}, false, -5, "Settings file: ", ""},
+      {"another settings file",
+       {"--settings", "@ROOT@/none.ini"},
+       true,
+       -5,
+       "Settings file: @ROOT@/none.ini\n  given with --settings\n  cannot be read: there is no "
+       "such file (No such file or directory)\n",
+       ""},
+      {"--help", {"--help"}, true, 0, "usage: zerudud-check", ""},
+      {"--version", {"--version"}, true, 0, "zerudud-check 1.0\n", ""},
+      {"an unknown option",
+       {"--frobnicate", "p.prj"},
+       true,
+       64,
+       "",
+       "zerudud-check: unknown option --frobnicate\nusage: zerudud-check"},
+      {"--settings without its file",
+       {"--settings"},
+       true,
+       64,
+       "",
+       "zerudud-check: --settings needs a FILE\nusage: zerudud-check"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ignored;
+    fs::remove(app_ / "ZERUDUD.ini", ignored);
+    if (c.settings) {
+      write_settings(kSettings);
+    }
+    std::vector<std::string> args;
+    for (const std::string& arg : c.args) {
+      args.push_back(fill(arg));
+    }
+    const Outcome got = run_program(checker_, Launch(args));
+    EXPECT_EQ(got.status, exit_code(c.status));
+    EXPECT_EQ(got.out.substr(0, fill(c.out_starts).size()), fill(c.out_starts)) << got.out;
+    EXPECT_EQ(got.err.substr(0, std::string_view(c.err).size()), c.err);
+    if (c.status != 64 && (c.args.empty() || c.args[0] == "--settings")) {
+      const std::string last = "status " + std::to_string(c.status) + ": ";
+      EXPECT_NE(got.out.rfind(last), std::string::npos) << "no status line:\n" << got.out;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zerudud_e2e

@@ -9,6 +9,7 @@
 #include "launcher/launcher.hpp"
 #include "platform/command_line.hpp"
 #include "platform/platform.hpp"
+#include "text/slice.hpp"
 
 namespace zerudud::check {
 
@@ -88,7 +89,7 @@ void say_message(const Message& message) {
 }
 
 bool starts_with(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
+  return text::slice(text, 0, prefix.size()) == prefix;
 }
 
 char lower(char c) {
@@ -116,18 +117,18 @@ struct SettingsReport {
 };
 
 void explain_bad_line(std::string_view text) {
-  const std::string_view line = text.substr(0, text.find('\n'));
+  const std::string_view line = text::slice(text, 0, text.find('\n'));
   if (line.find_first_not_of(" \t\r\v\f") == std::string_view::npos) {
     say("          hint: a blank line is a bad line; delete it, or start it with \"#\"\n");
     return;
   }
   const std::size_t first = line.find_first_not_of(" \t");
-  if (first != 0 && starts_with(line.substr(first), kPathLinePrefix)) {
+  if (first != 0 && starts_with(text::slice(line, first), kPathLinePrefix)) {
     say("          hint: a path line begins in the first column; remove the blanks before "
         "\"ZUD_OVOD_\"\n");
     return;
   }
-  if (same_ignoring_case(line.substr(0, kPathLinePrefix.size()), kPathLinePrefix)) {
+  if (same_ignoring_case(text::slice(line, 0, kPathLinePrefix.size()), kPathLinePrefix)) {
     say("          hint: the prefix is \"ZUD_OVOD_\" in capitals\n");
     return;
   }
@@ -162,10 +163,11 @@ void explain_line(void* context, const LineVerdict& verdict) {
             static_cast<std::size_t>(verdict.value.data() - verdict.text.data()) +
             verdict.value.size();
         say("          the command ends at the control character ");
-        say_quoted(verdict.text.substr(stop, 1));
+        say_quoted(text::slice(verdict.text, stop, 1));
         say("; the rest of the line, ");
-        say_quoted(verdict.text.substr(
-            stop + 1, verdict.text.size() - stop - 1 - (verdict.text.back() == '\n' ? 1 : 0)));
+        say_quoted(
+            text::slice(verdict.text, stop + 1,
+                        verdict.text.size() - stop - 1 - (verdict.text.back() == '\n' ? 1 : 0)));
         say(", is not part of it\n");
       }
       int& set_by = settings.set_by[verdict.family - 1];
@@ -187,11 +189,11 @@ void explain_line(void* context, const LineVerdict& verdict) {
     case LineKind::no_separator:
       say("path line without the separator \" = \", passed over without a word\n");
       if (verdict.key.find('=') != std::string_view::npos) {
-        const std::string_view key = verdict.key.substr(0, verdict.key.find('='));
+        const std::string_view key = text::slice(verdict.key, 0, verdict.key.find('='));
         say("          hint: write it with a blank on each side of \"=\": \"ZUD_OVOD_");
         say_shown(key);
         say(" = ");
-        say_shown(verdict.key.substr(verdict.key.find('=') + 1));
+        say_shown(text::slice(verdict.key, verdict.key.find('=') + 1));
         say("\"\n");
       }
       return;
@@ -269,7 +271,7 @@ template <typename Found>
 void each_tag(std::string_view text, Found found) {
   for (std::size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
     for (const FamilyEntry& entry : kFamilies) {
-      if (text.substr(at, entry.tag.size()) == entry.tag) {
+      if (text::slice(text, at, entry.tag.size()) == entry.tag) {
         found(entry, at);
         break;
       }
@@ -363,8 +365,8 @@ void near_misses_in_piece(NearMisses& misses, std::string_view text, std::uint64
   constexpr std::string_view kCpu = "<cpu>";
   const std::size_t zero = text.find('\0');
   for (std::size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
-    const std::string_view from = text.substr(at);
-    if (!same_ignoring_case(from.substr(0, kCpu.size()), kCpu)) {
+    const std::string_view from = text::slice(text, at);
+    if (!same_ignoring_case(text::slice(from, 0, kCpu.size()), kCpu)) {
       continue;
     }
     const std::uint64_t column = first_column + at;
@@ -373,11 +375,11 @@ void near_misses_in_piece(NearMisses& misses, std::string_view text, std::uint64
       ++key_at;
     }
     for (const FamilyEntry& entry : kFamilies) {
-      const std::string_view key = from.substr(key_at, entry.key.size());
+      const std::string_view key = text::slice(from, key_at, entry.key.size());
       if (!same_ignoring_case(key, entry.key)) {
         continue;
       }
-      const std::string_view shown = from.substr(0, key_at + entry.key.size());
+      const std::string_view shown = text::slice(from, 0, key_at + entry.key.size());
       if (key_at > kCpu.size()) {
         say_near_miss(misses, shown, line, column, "a blank after \"<cpu>\" makes no tag");
       } else if (shown != entry.tag) {
@@ -433,7 +435,7 @@ void near_misses_after_ctrl_z(NearMisses& misses, const char* path) {
     }
     if (seen) {
       const std::size_t from = ctrl_z > base ? static_cast<std::size_t>(ctrl_z - base) : 0;
-      each_tag(block.substr(from), [&](const FamilyEntry& entry, std::size_t) {
+      each_tag(text::slice(block, from), [&](const FamilyEntry& entry, std::size_t) {
         if (misses.count++ < kMostNearMisses) {
           say("  near miss: ");
           say(entry.tag);

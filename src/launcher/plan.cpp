@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "launcher/launcher.hpp"
+#include "text/slice.hpp"
 
 namespace zerudud {
 
@@ -113,9 +114,9 @@ std::size_t render_message(const Message& message, char* out, std::size_t size) 
     argument = std::string_view(digits, static_cast<std::size_t>(result.ptr - digits));
   }
   const std::string_view parts[] = {
-      message.format.substr(0, has_placeholder ? at : message.format.size()),
+      text::slice(message.format, 0, has_placeholder ? at : message.format.size()),
       has_placeholder ? argument : std::string_view(),
-      has_placeholder ? message.format.substr(at + 2) : std::string_view()};
+      has_placeholder ? text::slice(message.format, at + 2) : std::string_view()};
   std::size_t length = 0;
   for (const std::string_view part : parts) {
     for (const char c : part) {

@@ -15,6 +15,7 @@
 
 #include "platform/command_line.hpp"
 #include "platform/platform.hpp"
+#include "text/slice.hpp"
 
 extern char** environ;
 
@@ -119,7 +120,7 @@ int argument_vector(std::string_view command_line, const char* project_path, Arg
   // every word but the last ends at a blank, so the slots do too.
   const std::size_t project_part = std::strlen(project_path) + 3;
   const std::string_view tool =
-      command_line.substr(0, command_line.size() - std::min(command_line.size(), project_part));
+      text::slice(command_line, 0, command_line.size() - std::min(command_line.size(), project_part));
   constexpr std::size_t kSlots = sizeof out.args / sizeof out.args[0];
   // One slot stays free for the project path.
   const int count = split_command_line(tool, out.text, sizeof out.text, out.args, kSlots - 1);
@@ -199,7 +200,7 @@ void find_program(std::string_view name, ProgramLookup& out) {
   std::string_view folders = path != nullptr ? path : "/bin:/usr/bin";
   for (;;) {
     const std::size_t colon = folders.find(':');
-    const std::string_view folder = folders.substr(0, colon);
+    const std::string_view folder = text::slice(folders, 0, colon);
     if (consider(folder.empty() ? "." : folder, name) || colon == std::string_view::npos) {
       return;
     }

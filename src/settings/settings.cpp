@@ -1,4 +1,5 @@
 #include "settings/settings.hpp"
+#include "text/slice.hpp"
 
 #include <cstring>
 
@@ -13,7 +14,7 @@ bool is_white_space(char c) {
 // The key of a path line: after the prefix, any white space is skipped and the key runs to the
 // next white space. Empty when `line` does not have the path-line form.
 std::string_view path_line_key(std::string_view line) {
-  if (line.substr(0, kPathLinePrefix.size()) != kPathLinePrefix) {
+  if (text::slice(line, 0, kPathLinePrefix.size()) != kPathLinePrefix) {
     return {};
   }
   std::size_t at = kPathLinePrefix.size();
@@ -24,7 +25,7 @@ std::string_view path_line_key(std::string_view line) {
   while (stop < line.size() && !is_white_space(line[stop])) {
     ++stop;
   }
-  return line.substr(at, stop - at);
+  return text::slice(line, at, stop - at);
 }
 
 Family family_of_key(std::string_view key) {

@@ -189,11 +189,13 @@ void explain_line(void* context, const LineVerdict& verdict) {
     case LineKind::no_separator:
       say("path line without the separator \" = \", passed over without a word\n");
       if (verdict.key.find('=') != std::string_view::npos) {
-        const std::string_view key = text::slice(verdict.key, 0, verdict.key.find('='));
-        say("          hint: write it with a blank on each side of \"=\": \"ZUD_OVOD_");
-        say_shown(key);
+        // The line as it was meant: the first '=' with a blank on each side.
+        const std::string_view line = text::slice(verdict.text, 0, verdict.text.find('\n'));
+        const std::size_t equals = line.find('=');
+        say("          hint: write it with a blank on each side of \"=\": \"");
+        say_shown(text::slice(line, 0, equals));
         say(" = ");
-        say_shown(text::slice(verdict.key, verdict.key.find('=') + 1));
+        say_shown(text::slice(line, equals + 1));
         say("\"\n");
       }
       return;

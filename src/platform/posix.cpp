@@ -169,8 +169,12 @@ void find_program(std::string_view name, ProgramLookup& out) {
     if (folder.size() + slash + file.size() >= sizeof candidate) {
       return false;
     }
-    std::memcpy(candidate, folder.data(), folder.size());
-    candidate[folder.size()] = '/';
+    if (!folder.empty()) {
+      std::memcpy(candidate, folder.data(), folder.size());
+    }
+    if (slash != 0) {
+      candidate[folder.size()] = '/';
+    }
     std::memcpy(candidate + folder.size() + slash, file.data(), file.size());
     candidate[folder.size() + slash + file.size()] = '\0';
     struct stat status;

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Checks a cross-built zerudud.exe from its PE headers, read with the cross objdump:
+# Checks a cross-built zerudud executable from its PE headers and resources, read with the cross
+# objdump and windres (and xmllint for the manifest):
 #   check_exe.sh EXE i686|x86_64
 # It must be a console program of the right word size, import from KERNEL32.dll and msvcrt.dll
 # only (the compiler's runtime linked in, so it runs from any folder on its own), be at most
-# 64 KiB, be stripped, and be built for ASLR and DEP with the relocations ASLR needs.
+# 64 KiB, be stripped, and be built for ASLR and DEP with the relocations ASLR needs. It must
+# carry an application manifest that Windows can read (a malformed one stops the program from
+# starting, which Wine does not show), asking for no elevation (asInvoker) and declaring itself
+# long path aware, and a version resource with the strings Explorer shows.
 # Prints what it found on one line, then lists every failed check and exits 1 if any failed.
 set -euo pipefail
 
@@ -13,7 +17,12 @@ if [ $# -ne 2 ] || { [ "$2" != i686 ] && [ "$2" != x86_64 ]; }; then
 fi
 exe=$1
 arch=$2
+if ! command -v xmllint >/dev/null; then
+  echo "$0: needs xmllint (Debian package libxml2-utils)" >&2
+  exit 2
+fi
 objdump=$arch-w64-mingw32-objdump
+windres=$arch-w64-mingw32-windres
 max_size=65536
 
 if [ "$arch" = i686 ]; then
@@ -60,9 +69,68 @@ if grep -qE '\.debug_|\.stab' <<<"$sections"; then
   fail "debug sections left in"
 fi
 
+# The resources, as windres writes them back into a resource script.
+if ! resources=$("$windres" -i "$exe" -O rc 2>&1); then
+  fail "resources: none ($resources)"
+  resources=
+fi
+
+# The manifest is resource 1 of type 24 (RT_MANIFEST), the one the loader reads for a program.
+# windres writes its text as quoted lines: "" for a quote, C escapes for the rest.
+manifest=$(awk '/^1 24 /{inside=1; next} inside && /^END$/{exit} inside && /^ *"/' <<<"$resources" |
+  sed -e 's/^ *"//' -e 's/"$//' -e 's/""/"/g')
+manifest=$(printf '%b' "$manifest")
+asm_v3=urn:schemas-microsoft-com:asm.v3
+settings_2016=http://schemas.microsoft.com/SMI/2016/WindowsSettings
+level='' long_path=''
+if [ -z "$manifest" ]; then
+  fail "manifest: none (resource 1 of type 24)"
+elif ! xml_errors=$(xmllint --noout - <<<"$manifest" 2>&1); then
+  fail "manifest: not well-formed, so Windows would not start the program: $xml_errors"
+else
+  # manifest_string XPATH: the XPath expression's value as a string.
+  manifest_string() { xmllint --xpath "string($1)" - <<<"$manifest"; }
+  level=$(manifest_string \
+    "//*[local-name()='requestedExecutionLevel' and namespace-uri()='$asm_v3']/@level")
+  [ "$level" = asInvoker ] ||
+    fail "manifest: requestedExecutionLevel (namespace $asm_v3): want asInvoker, got '$level'"
+  long_path=$(manifest_string \
+    "normalize-space(//*[local-name()='longPathAware' and namespace-uri()='$settings_2016'])")
+  [ "$long_path" = true ] ||
+    fail "manifest: longPathAware (namespace $settings_2016): want true, got '$long_path'"
+fi
+
+# The version resource: its fixed part and the strings of its one string block.
+version_value() { sed -n "s/^ *VALUE \"$1\", \"\(.*\)\"\$/\1/p" <<<"$resources" | head -n 1; }
+file_version=$(version_value FileVersion)
+if ! grep -q '^1 VERSIONINFO$' <<<"$resources"; then
+  fail "version resource: none"
+else
+  for name in CompanyName FileDescription InternalName ProductVersion LegalCopyright Comments; do
+    [ -n "$(version_value "$name")" ] || fail "version resource: no $name"
+  done
+  [ "$(version_value ProductName)" = zerudud ] ||
+    fail "version resource: ProductName: want zerudud, got '$(version_value ProductName)'"
+  [ "$(version_value OriginalFilename)" = "$(basename "$exe")" ] ||
+    fail "version resource: OriginalFilename: want $(basename "$exe")," \
+      "got '$(version_value OriginalFilename)'"
+  # The numbers Windows compares and the text Explorer shows must agree.
+  fixed_version=$(sed -n 's/^ *FILEVERSION //p' <<<"$resources" | tr -d ' ' | tr , .)
+  [ "$file_version" = "$fixed_version" ] ||
+    fail "version resource: FileVersion '$file_version' is not FILEVERSION $fixed_version"
+  # Windows looks the strings up by the language and code page of the translation.
+  translation=$(sed -n 's/^ *VALUE "Translation", \([^,]*\), *\([0-9]*\)$/\1 \2/p' <<<"$resources")
+  language='' code_page=''
+  read -r language code_page <<<"$translation" || true
+  block=$(sed -n 's/^ *BLOCK "\([0-9A-Fa-f]\{8\}\)"$/\1/p' <<<"$resources")
+  [ -n "$code_page" ] && [ "$(printf '%04X%04X' "$language" "$code_page")" = "${block^^}" ] ||
+    fail "version resource: the string block '$block' is not the translation '$translation'"
+fi
+
 flags=$(sed -n 's/^\t\t*\([A-Z_][A-Z_]*\)$/\1/p' <<<"$characteristics" | xargs)
 echo "$exe: $(sed -n 's/.*file format //p' <<<"$headers" | head -n 1), $size bytes," \
-  "subsystem $(field Subsystem | cut -f2 | tr -d "()"), imports $imports, $flags"
+  "subsystem $(field Subsystem | cut -f2 | tr -d "()"), imports $imports, $flags," \
+  "version ${file_version:-none}, manifest level ${level:-none}, longPathAware ${long_path:-none}"
 if [ ${#failures[@]} -ne 0 ]; then
   echo "$exe: FAILED" >&2
   printf '  %s\n' "${failures[@]}" >&2

@@ -21,6 +21,7 @@ constexpr int kUsageError = 64;
 constexpr std::string_view kUsage =
     "usage: zerudud-check [--settings FILE] [--] PROJECT\n"
     "       zerudud-check [--settings FILE]\n"
+    "       zerudud-check --open FILE\n"
     "       zerudud-check --help | --version\n";
 
 // A tag is at most this long; the near-miss search looks at this much around "<cpu>".
@@ -37,7 +38,13 @@ void flush() {
   report_length = 0;
 }
 
+// While set, the report is worked out but not written: --open wants its summary alone.
+bool muted = false;
+
 void say(std::string_view text) {
+  if (muted) {
+    return;
+  }
   for (const char c : text) {
     if (report_length == sizeof report) {
       flush();
@@ -86,6 +93,38 @@ void say_message(const Message& message) {
     --length;
   }
   say_quoted(std::string_view(text, length));
+}
+
+// One line that says why a run did not start its tool, for a desktop notification.
+char summary[1024];
+std::size_t summary_length = 0;
+
+// Appends to the summary; a summary too long for its buffer ends in "...".
+void note(std::string_view text) {
+  constexpr std::size_t kRoom = sizeof summary - 4;
+  for (const char c : text) {
+    if (summary_length == kRoom) {
+      std::memcpy(summary + kRoom, "...", 4);
+      summary_length = kRoom + 3;
+      return;
+    }
+    if (summary_length > kRoom) {
+      return;
+    }
+    summary[summary_length++] = c;
+  }
+  summary[summary_length] = '\0';
+}
+
+void note(long long number) {
+  char digits[24];
+  const auto result = std::to_chars(digits, digits + sizeof digits, number);
+  note(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
+}
+
+// The file name of `path`, without its folder.
+std::string_view file_name(std::string_view path) {
+  return text::slice(path, platform::directory_length(path));
 }
 
 bool starts_with(std::string_view text, std::string_view prefix) {
@@ -561,7 +600,8 @@ int explain_start(const Plan& plan, bool& certain) {
 
 text::Reader settings_reader;
 Settings settings;
-char settings_path[kSettingsPathSize];
+SettingsLookup lookup;
+const char* summary_settings = nullptr;  // the settings file read, for the summary
 char shown_path[platform::kPathSize];
 char reason[256];
 char command_line[platform::kCommandLineSize];
@@ -571,61 +611,86 @@ void say_full_path(const char* path) {
   say(shown_path);
 }
 
-// Reports where the settings file is and reads it. Returns whether it was read.
+void say_open_failure(const char* path) {
+  const platform::OpenFailure failure = platform::why_not_opened(path, reason, sizeof reason);
+  switch (failure) {
+    case platform::OpenFailure::missing:
+      say("there is no such file");
+      break;
+    case platform::OpenFailure::folder:
+      say("it is a folder");
+      break;
+    case platform::OpenFailure::no_permission:
+      say("no permission to read it");
+      break;
+    case platform::OpenFailure::too_long:
+      say("the path is too long");
+      break;
+    default:
+      say("it does not open");
+      break;
+  }
+  if (reason[0] != '\0' && failure != platform::OpenFailure::folder) {
+    say(" (");
+    say(reason);
+    say(")");
+  }
+}
+
+// Reports where the settings file is, by the launcher's rule or as given, and reads it.
+// Returns whether it was read.
 bool explain_settings(const char* argument0, const char* given, SettingsReport& lines) {
   say("Settings file: ");
-  SettingsPlace place = SettingsPlace::none;
   const char* path = given;
-  if (given == nullptr) {
-    place = find_settings_path(argument0, settings_path);
-    path = settings_path;
-  }
-  if (given == nullptr && place == SettingsPlace::none) {
-    say("none\n  argument 0, ");
-    say_quoted(argument0);
-    say(", gives no folder whose path leaves room for \"ZERUDUD.ini\" (511 characters at "
-        "most), and the running executable's folder is unknown\n");
-    return false;
-  }
-  say_full_path(path);
-  say("\n  ");
+  bool opened = false;
   if (given != nullptr) {
-    say("given with --settings\n");
-  } else if (place == SettingsPlace::argument0_folder) {
-    say("in the folder of argument 0, ");
-    say_quoted(argument0);
-    say("\n");
+    say_full_path(given);
+    say("\n  given with --settings\n");
+    opened = text::open_file(settings_reader, given) == 0;
+    if (!opened) {
+      say("  cannot be read: ");
+      say_open_failure(given);
+      say("\n");
+    }
   } else {
-    say("in the running executable's folder: argument 0, ");
-    say_quoted(argument0);
-    say(", names no folder, or one too long\n");
+    opened = open_settings(argument0, settings_reader, lookup) == 0;
+    if (lookup.first_place == SettingsPlace::none) {
+      say("none\n  argument 0, ");
+      say_quoted(argument0);
+      say(", gives no folder whose path leaves room for \"ZERUDUD.ini\" (511 characters at "
+          "most), and the running executable's folder is unknown\n");
+      return false;
+    }
+    path = lookup.opened == SettingsPlace::executable_folder && lookup.looked_second ? lookup.second
+                                                                                     : lookup.first;
+    say_full_path(lookup.first);
+    say("\n  ");
+    if (lookup.first_place == SettingsPlace::argument0_folder) {
+      say("in the folder of argument 0, ");
+      say_quoted(argument0);
+      say("\n");
+    } else {
+      say("in the running executable's folder: argument 0, ");
+      say_quoted(argument0);
+      say(", names no folder, or one too long\n");
+    }
+    if (lookup.opened != lookup.first_place || lookup.looked_second) {
+      say("  cannot be read: ");
+      say_open_failure(lookup.first);
+      say("\n");
+    }
+    if (lookup.looked_second) {
+      say("  then looked in the running executable's own folder: ");
+      say_full_path(lookup.second);
+      say("\n");
+      if (!opened) {
+        say("  cannot be read: ");
+        say_open_failure(lookup.second);
+        say("\n");
+      }
+    }
   }
-  if (text::open_file(settings_reader, path) != 0) {
-    const platform::OpenFailure failure = platform::why_not_opened(path, reason, sizeof reason);
-    say("  cannot be read: ");
-    switch (failure) {
-      case platform::OpenFailure::missing:
-        say("there is no such file");
-        break;
-      case platform::OpenFailure::folder:
-        say("it is a folder");
-        break;
-      case platform::OpenFailure::no_permission:
-        say("no permission to read it");
-        break;
-      case platform::OpenFailure::too_long:
-        say("the path is too long");
-        break;
-      default:
-        say("it does not open");
-        break;
-    }
-    if (reason[0] != '\0') {
-      say(" (");
-      say(reason);
-      say(")");
-    }
-    say("\n");
+  if (!opened) {
     return false;
   }
   say("\nSettings lines\n");
@@ -635,7 +700,62 @@ bool explain_settings(const char* argument0, const char* given, SettingsReport& 
     say("  none: the file is empty\n");
   }
   say_tool_commands(settings);
+  summary_settings = path;
   return true;
+}
+
+// The summary of an outcome, in words.
+void summarize(int status, const Plan& plan, const char* project) {
+  summary_length = 0;
+  summary[0] = '\0';
+  const std::string_view name = file_name(project);
+  switch (status) {
+    case kProjectUnreadable:
+      note("cannot open ");
+      note(name);
+      break;
+    case kSettingsUnreadable:
+      note("no settings file: looked for ");
+      note(lookup.first[0] != '\0' ? lookup.first : "ZERUDUD.ini");
+      if (lookup.looked_second) {
+        note(" and ");
+        note(lookup.second);
+      }
+      break;
+    case kNoFamilyTag:
+      note("no family tag in ");
+      note(name);
+      note(": looked for <cpu>TOLV, <cpu>MUK and <cpu>PEXO");
+      break;
+    case kNoToolConfigured:
+      note("no tool configured for ");
+      note(family_entry(plan.family).key);
+      note(" projects such as ");
+      note(name);
+      note(" in ");
+      note(summary_settings != nullptr ? summary_settings : "ZERUDUD.ini");
+      break;
+    case kToolNotStarted:
+      if (!plan.starts_tool) {
+        note("the command line for ");
+        note(name);
+        note(" is too long: ");
+        note(static_cast<long long>(plan.command_line_length));
+        note(" characters, at most 511");
+      } else {
+        note("the ");
+        note(family_entry(plan.family).key);
+        note(" tool for ");
+        note(name);
+        note(" did not start: ");
+        note(program_words[0] != nullptr ? program_words[0] : "no program");
+        note(!program.found ? " was not found"
+                            : (program.executable ? " could not be started" : " cannot be run"));
+      }
+      break;
+    default:
+      break;
+  }
 }
 
 // What the launcher would do with `project`, reported; returns the status it would end with.
@@ -700,6 +820,111 @@ int explain(const char* argument0, const char* given_settings, const char* proje
   say(": ");
   say(status_meaning(status));
   say("\n");
+  summarize(status, plan, project);
+  return status;
+}
+
+char launcher_path[platform::kPathSize];
+char notify_program[platform::kPathSize];
+char quoted_summary[2 * sizeof summary + 3];
+
+// The launcher beside this program: its own file name without "-check".
+bool find_launcher() {
+  if (platform::executable_path(launcher_path, sizeof launcher_path) != 0) {
+    return false;
+  }
+  const std::string_view path(launcher_path);
+  const std::size_t name = platform::directory_length(path);
+  constexpr std::string_view kSuffix = "-check";
+  const std::size_t at = path.find(kSuffix, name);
+  if (at == std::string_view::npos) {
+    return false;
+  }
+  std::memmove(launcher_path + at, launcher_path + at + kSuffix.size(),
+               path.size() - at - kSuffix.size() + 1);
+  return true;
+}
+
+// Shows the summary: on standard error always, and as a desktop notification through
+// notify-send when it is on the search path, else through gdbus.
+void notify() {
+  platform::write(Stream::err, "zerudud: ", std::string_view(summary, summary_length), "\n");
+  platform::ProgramLookup& found = program;
+  platform::find_program("notify-send", found);
+  if (found.executable) {
+    std::memcpy(notify_program, found.path, std::strlen(found.path) + 1);
+    const char* const args[] = {"notify-send", "--app-name=zerudud", "zerudud", summary, nullptr};
+    platform::run_and_wait(notify_program, args);
+    return;
+  }
+  platform::find_program("gdbus", found);
+  if (!found.executable) {
+    return;
+  }
+  std::memcpy(notify_program, found.path, std::strlen(found.path) + 1);
+  // gdbus reads each argument as a GVariant text: a string in single quotes, with quotes and
+  // backslashes escaped.
+  std::size_t length = 0;
+  quoted_summary[length++] = '\'';
+  for (std::size_t i = 0; i < summary_length; ++i) {
+    if (summary[i] == '\'' || summary[i] == '\\') {
+      quoted_summary[length++] = '\\';
+    }
+    quoted_summary[length++] = summary[i];
+  }
+  quoted_summary[length++] = '\'';
+  quoted_summary[length] = '\0';
+  const char* const args[] = {"gdbus",
+                              "call",
+                              "--session",
+                              "--dest",
+                              "org.freedesktop.Notifications",
+                              "--object-path",
+                              "/org/freedesktop/Notifications",
+                              "--method",
+                              "org.freedesktop.Notifications.Notify",
+                              "'zerudud'",
+                              "0",
+                              "''",
+                              "'zerudud'",
+                              quoted_summary,
+                              "[]",
+                              "{}",
+                              "-1",
+                              nullptr};
+  platform::run_and_wait(notify_program, args);
+}
+
+// Opens `project` as a double-click does: runs the launcher beside this program, and when it
+// does not start the tool, says why. Returns the launcher's status.
+int open_project(const char* project) {
+  constexpr int kLauncherNotRun = 127;
+  if (!find_launcher()) {
+    platform::write(Stream::err, "zerudud-check: cannot find zerudud beside it\n");
+    return kLauncherNotRun;
+  }
+  const char* const args[] = {launcher_path, project, nullptr};
+  const int status = platform::run_and_wait(launcher_path, args);
+  if (status == platform::kNotRun) {
+    platform::write(Stream::err, "zerudud-check: cannot run ", launcher_path, "\n");
+    return kLauncherNotRun;
+  }
+  if (status == kStarted) {
+    return status;
+  }
+  muted = true;
+  const int predicted = explain(launcher_path, nullptr, project);
+  muted = false;
+  if (predicted != status) {
+    summary_length = 0;
+    note("zerudud ended with status ");
+    note(status);
+    note(" for ");
+    note(file_name(project));
+    note(": ");
+    note(status_meaning(status));
+  }
+  notify();
   return status;
 }
 
@@ -726,6 +951,13 @@ int run(int argc, char** argv) {
     if (argument == "--version") {
       platform::write(Stream::out, "zerudud-check ", ZERUDUD_VERSION, "\n");
       return 0;
+    }
+    if (argument == "--open") {
+      if (at + 1 >= argc) {
+        platform::write(Stream::err, "zerudud-check: --open needs a FILE\n", kUsage);
+        return kUsageError;
+      }
+      return open_project(argv[at + 1]);
     }
     if (argument == "--settings") {
       if (at + 1 >= argc) {

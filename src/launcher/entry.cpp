@@ -12,7 +12,7 @@ using platform::Stream;
 text::Reader project_reader;
 text::Reader settings_reader;
 Settings settings;
-char settings_path[kSettingsPathSize];
+SettingsLookup settings_lookup;
 char command_line[platform::kCommandLineSize];
 
 // The launcher reports overlong and faulty settings lines as it meets them, before any later
@@ -54,10 +54,10 @@ int run(int argc, char** argv) {
     facts.project_opened = text::open_file(project_reader, facts.project_path) == 0;
   }
   if (facts.project_opened) {
-    facts.settings_read = find_settings_path(argv[0], settings_path) != SettingsPlace::none &&
-                          read_settings_file(settings_path, settings_reader, settings,
-                                             {print_line_message, nullptr}) == 0;
+    facts.settings_read = open_settings(argv[0], settings_reader, settings_lookup) == 0;
     if (facts.settings_read) {
+      read_settings(settings_reader, settings, {print_line_message, nullptr});
+      text::close(settings_reader);
       facts.family = scan_for_family(project_reader).family;
     }
     text::close(project_reader);

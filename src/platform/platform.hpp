@@ -36,6 +36,11 @@ void close(File& file);
 /// when `path` holds no separator. Windows separates with the backslash only, Linux with '/'.
 std::size_t directory_length(std::string_view path);
 
+/// Whether the settings file is looked for beside the running executable when argument 0's
+/// folder has none: on Linux, where a symbolic link in a bin folder often starts the launcher;
+/// never on Windows, where the launcher's path is always its own.
+bool looks_beside_executable_second();
+
 /// Writes the full path of the running executable, zero-terminated, into `buffer`. Returns 0,
 /// or -1 when the path is unknown or does not fit in `size` bytes (nothing usable is left).
 int executable_path(char* buffer, std::size_t size);
@@ -72,6 +77,13 @@ struct ProgramLookup {
 /// Looks `name` up as the start of a tool would: a name with a separator as a path, a bare one
 /// on the search path (on Windows also with ".exe", in the order CreateProcess searches).
 void find_program(std::string_view name, ProgramLookup& out);
+
+/// Starts `program` with the argument vector `args` (null-terminated), with the standard
+/// streams, directory and environment of this process, and waits for it to end. Returns its
+/// exit code as a signed byte (255 is -1, as the launcher's statuses go), or kNotRun when it
+/// could not be started or did not end normally.
+inline constexpr int kNotRun = 1000;
+int run_and_wait(const char* program, const char* const* args);
 
 /// Why a file cannot be opened for reading.
 enum class OpenFailure { none, missing, folder, no_permission, too_long, other };

@@ -4,6 +4,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -105,6 +106,10 @@ std::size_t directory_length(std::string_view path) {
   return slash == std::string_view::npos ? 0 : slash + 1;
 }
 
+bool looks_beside_executable_second() {
+  return true;
+}
+
 int executable_path(char* buffer, std::size_t size) {
   const ssize_t length = ::readlink("/proc/self/exe", buffer, size);
   if (length <= 0 || static_cast<std::size_t>(length) >= size) {
@@ -119,8 +124,8 @@ int argument_vector(std::string_view command_line, const char* project_path, Arg
   // is what comes before. It is shorter than the command line, so the text always has room, and
   // every word but the last ends at a blank, so the slots do too.
   const std::size_t project_part = std::strlen(project_path) + 3;
-  const std::string_view tool =
-      text::slice(command_line, 0, command_line.size() - std::min(command_line.size(), project_part));
+  const std::string_view tool = text::slice(
+      command_line, 0, command_line.size() - std::min(command_line.size(), project_part));
   constexpr std::size_t kSlots = sizeof out.args / sizeof out.args[0];
   // One slot stays free for the project path.
   const int count = split_command_line(tool, out.text, sizeof out.text, out.args, kSlots - 1);
@@ -212,6 +217,25 @@ void find_program(std::string_view name, ProgramLookup& out) {
   }
 }
 
+int run_and_wait(const char* program, const char* const* args) {
+  pid_t child = 0;
+  if (::posix_spawnp(&child, program, nullptr, nullptr, const_cast<char* const*>(args), environ) !=
+      0) {
+    return kNotRun;
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) {
+      return kNotRun;
+    }
+  }
+  if (!WIFEXITED(status)) {
+    return kNotRun;
+  }
+  const int code = WEXITSTATUS(status);
+  return code > 127 ? code - 256 : code;
+}
+
 OpenFailure why_not_opened(const char* path, char* reason, std::size_t size) {
   OpenFailure failure = OpenFailure::other;
   int error = 0;
@@ -247,7 +271,24 @@ OpenFailure why_not_opened(const char* path, char* reason, std::size_t size) {
 
 int full_path(const char* path, char* out, std::size_t size) {
   char resolved[PATH_MAX];
-  const char* const got = ::realpath(path, resolved);
+  const char* got = ::realpath(path, resolved);
+  // A file that is not there: its folder resolved, and its name after it.
+  const std::string_view whole(path);
+  const std::size_t folder = directory_length(whole);
+  char parent[PATH_MAX];
+  if (got == nullptr && folder > 0 && folder < sizeof parent) {
+    std::memcpy(parent, path, folder);
+    parent[folder] = '\0';
+    const std::string_view name = text::slice(whole, folder);
+    if (::realpath(parent, resolved) != nullptr &&
+        std::strlen(resolved) + 1 + name.size() < sizeof resolved) {
+      const std::size_t length = std::strlen(resolved);
+      resolved[length] = '/';
+      std::memcpy(resolved + length + 1, name.data(), name.size());
+      resolved[length + 1 + name.size()] = '\0';
+      got = resolved;
+    }
+  }
   const char* const text = got != nullptr ? got : path;
   const std::size_t length = std::min(std::strlen(text), size - 1);
   std::memcpy(out, text, length);

@@ -94,6 +94,10 @@ std::size_t directory_length(std::string_view path) {
   return backslash == std::string_view::npos ? 0 : backslash + 1;
 }
 
+bool looks_beside_executable_second() {
+  return false;
+}
+
 int executable_path(char* buffer, std::size_t size) {
   const DWORD room = size > MAXDWORD ? MAXDWORD : static_cast<DWORD>(size);
   const DWORD length = ::GetModuleFileNameA(nullptr, buffer, room);
@@ -152,6 +156,11 @@ void find_program(std::string_view name, ProgramLookup& out) {
   out.found = attributes != INVALID_FILE_ATTRIBUTES;
   out.regular = out.found && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
   out.executable = out.regular;
+}
+
+int run_and_wait(const char* /*program*/, const char* const* /*args*/) {
+  // Only the Linux desktop opens projects through zerudud-check.
+  return kNotRun;
 }
 
 OpenFailure why_not_opened(const char* path, char* reason, std::size_t size) {

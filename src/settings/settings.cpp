@@ -142,4 +142,27 @@ int read_settings_file(const char* path, text::Reader& reader, Settings& setting
   return 0;
 }
 
+int open_settings(const char* argument0, text::Reader& reader, SettingsLookup& lookup) {
+  lookup.first_place = find_settings_path(argument0, lookup.first);
+  if (lookup.first_place != SettingsPlace::none && text::open_file(reader, lookup.first) == 0) {
+    lookup.opened = lookup.first_place;
+    return 0;
+  }
+  // The executable's own folder, resolved through symbolic links, when it is another than the
+  // one just tried: bin/zerudud may be a link into the folder that holds the settings.
+  if (lookup.first_place != SettingsPlace::argument0_folder ||
+      !platform::looks_beside_executable_second() ||
+      find_settings_path("", lookup.second) != SettingsPlace::executable_folder ||
+      std::strcmp(lookup.first, lookup.second) == 0) {
+    lookup.second[0] = '\0';
+    return -1;
+  }
+  lookup.looked_second = true;
+  if (text::open_file(reader, lookup.second) != 0) {
+    return -1;
+  }
+  lookup.opened = SettingsPlace::executable_folder;
+  return 0;
+}
+
 }  // namespace zerudud

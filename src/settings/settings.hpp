@@ -116,4 +116,19 @@ void read_settings(text::Reader& reader, Settings& settings, LineSink sink);
 /// or -1 when it fails to open (`settings` untouched, nothing handed to the sink).
 int read_settings_file(const char* path, text::Reader& reader, Settings& settings, LineSink sink);
 
+/// Where the settings file was looked for and found.
+struct SettingsLookup {
+  char first[kSettingsPathSize] = {};  // by find_settings_path's rule; empty when none
+  SettingsPlace first_place = SettingsPlace::none;
+  char second[kSettingsPathSize] = {};  // the running executable's folder, when looked at too
+  bool looked_second = false;
+  SettingsPlace opened = SettingsPlace::none;  // where the file opened; none when nowhere
+};
+
+/// Opens the settings file with `reader`: at find_settings_path's place first; where the
+/// platform looks beside the running executable second (Linux, for a symbolic link started
+/// by its path) and that folder is another, there when the first has none. Returns 0 with the
+/// file open, or -1 when neither opens. `lookup` tells where it looked.
+int open_settings(const char* argument0, text::Reader& reader, SettingsLookup& lookup);
+
 }  // namespace zerudud

@@ -232,5 +232,91 @@ TEST_F(E2e, CheckWithoutAProject) {
   }
 }
 
+// --open, as the desktop entry runs it: the launcher beside the checker opens the project and
+// its status is the checker's; when it starts no tool, a notification says why, through
+// notify-send, else gdbus, else standard error alone.
+TEST_F(E2e, CheckOpensAsADoubleClickDoes) {
+  struct Case {
+    const char* name;
+    const char* project;
+    std::vector<const char*> stand_ins;  // notifiers on the search path, which has nothing else
+    int status;
+    std::vector<std::string> tool;  // what the tool received; empty: not started
+    const char* err;                // what the checker and the launcher write on standard error
+    const char* notified;           // the arguments a stand-in received, each ended by '|'
+  };
+  const char* const no_tag =
+      "zerudud: no family tag in p.prj: looked for <cpu>TOLV, <cpu>MUK and <cpu>PEXO\n";
+  const Case cases[] = {
+      {"a project that starts its tool",
+       "<cpu>TOLV\n",
+       {"notify-send"},
+       0,
+       {"@TOOL@", "p.prj"},
+       "",
+       ""},
+      {"no tag, through notify-send",
+       "none\n",
+       {"notify-send", "gdbus"},
+       1,
+       {},
+       no_tag,
+       "notify-send|--app-name=zerudud|zerudud|no family tag in p.prj: looked for <cpu>TOLV, "
+       "<cpu>MUK and <cpu>PEXO|"},
+      {"no tag, through gdbus",
+       "none\n",
+       {"gdbus"},
+       1,
+       {},
+       no_tag,
+       "gdbus|call|--session|--dest|org.freedesktop.Notifications|--object-path|"
+       "/org/freedesktop/Notifications|--method|org.freedesktop.Notifications.Notify|"
+       "'zerudud'|0|''|'zerudud'|'no family tag in p.prj: looked for <cpu>TOLV, <cpu>MUK and "
+       "<cpu>PEXO'|[]|{}|-1|"},
+      {"no tag, standard error alone", "none\n", {}, 1, {}, no_tag, ""},
+      {"no tool for the family",
+       "<cpu>MUK\n",
+       {"notify-send"},
+       -6,
+       {},
+       "zerudud: no tool configured for MUK projects such as p.prj in @APP@/ZERUDUD.ini\n",
+       "notify-send|--app-name=zerudud|zerudud|no tool configured for MUK projects such as p.prj "
+       "in @APP@/ZERUDUD.ini|"},
+  };
+  write_settings("ZUD_OVOD_TOLV = @TOOL@\n");
+  const fs::path notified = root_ / "notified";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ignored;
+    fs::remove_all(root_ / "notifiers", ignored);
+    fs::remove(notified, ignored);
+    fs::remove(record_, ignored);
+    fs::create_directory(root_ / "notifiers");
+    for (const char* const name : c.stand_ins) {
+      const fs::path stand_in = root_ / "notifiers" / name;
+      write_file(stand_in,
+                 "#!/bin/sh\nprintf '%s|' \"${0##*/}\" \"$@\" >" + notified.string() + "\n");
+      fs::permissions(stand_in, fs::perms::owner_all);
+    }
+    write_file(work_ / "p.prj", c.project);
+    Launch launch({"--open", "p.prj"});
+    launch.env = {"PATH=" + (root_ / "notifiers").string()};
+    const Outcome got = run_program(checker_, launch);
+    const std::string app = app_.string();
+    EXPECT_EQ(got.status, exit_code(c.status));
+    EXPECT_EQ(got.out, c.status == -6 ? "TOOL NOT IDENTIFIED, CAN'T LAUNCH PROJECT\n" : "");
+    EXPECT_EQ(got.err, replace_all(c.err, "@APP@", app));
+    EXPECT_EQ(read_record(record_), record_of(c.tool));
+    std::FILE* const file = std::fopen(notified.c_str(), "rb");
+    std::string text;
+    if (file != nullptr) {
+      char buffer[1024];
+      text.assign(buffer, std::fread(buffer, 1, sizeof buffer, file));
+      std::fclose(file);
+    }
+    EXPECT_EQ(text, replace_all(c.notified, "@APP@", app));
+  }
+}
+
 }  // namespace
 }  // namespace zerudud_e2e

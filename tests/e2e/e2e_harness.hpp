@@ -118,6 +118,8 @@ inline const std::vector<NotHere> kNotHere = {
      "fails"},
     {"a quoted program path ending in a backslash",
      "a Windows file name cannot end in a backslash, which separates folders"},
+    {"by a symbolic link in another folder",
+     "the Windows launcher looks for its settings in argument 0's folder alone"},
     {"a letter, standard input from /dev/null",
      "Wine's console reads the keys from the standard input of Linux, not from the terminal"},
     {"an arrow key arriving in two parts",

@@ -194,6 +194,9 @@ TEST_F(E2e, SettingsAreFoundBesideTheLauncher) {
          return up + kLauncherName;
        }(),
        false},
+      // A symbolic link in a folder without settings, started by its path: the settings beside
+      // the file it links to.
+      {"by a symbolic link in another folder", "@ROOT@/bin/" + std::string(kLauncherName), false},
       // Too long for the buffer, but it names the launcher's copy itself.
       {"by a full path of 4,000 characters",
        [this] {
@@ -209,6 +212,8 @@ TEST_F(E2e, SettingsAreFoundBesideTheLauncher) {
   };
   write_settings(kSettings);
   write_file(work_ / "p.prj", "<cpu>TOLV\n");
+  fs::create_directory(root_ / "bin");
+  fs::create_symlink(launcher_, root_ / "bin" / kLauncherName);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (left_out(c.name)) {
@@ -217,7 +222,7 @@ TEST_F(E2e, SettingsAreFoundBesideTheLauncher) {
     std::error_code ignored;
     fs::remove(record_, ignored);
     Launch launch({"p.prj"});
-    launch.argv0 = c.argv0;
+    launch.argv0 = fill(c.argv0);
     launch.through_path = c.through_path;
     const Outcome got = run(launch);
     EXPECT_EQ(got.status, 0);

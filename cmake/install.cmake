@@ -1,4 +1,5 @@
-# Install rules for Linux and other POSIX systems. The layout, under any prefix:
+# Install rules for Linux and other POSIX systems (none for Windows). The layout, under any
+# prefix:
 #
 #   lib/zerudud/         zerudud, zerudud-check and ZERUDUD.ini, which they find beside them
 #   bin/                 zerudud and zerudud-check as relative symbolic links into
@@ -11,6 +12,10 @@
 # overwrites a user's settings. Without DESTDIR (an install straight into its place), the MIME
 # and desktop databases of the prefix are brought up to date where their tools exist; a staged
 # install (DESTDIR, as for packages) leaves that to the package manager.
+
+if(WIN32)
+  return()
+endif()
 
 set(zerudud_libexec_dir lib/zerudud)
 set(zerudud_share_dir share)

@@ -99,10 +99,16 @@ check "installed entry: the other lines of mimeapps.list stay" \
 
 # Neither in the search path nor on PATH, as a tar.gz unpacked anywhere: the user also gets a
 # desktop entry that names zerudud-check in full (a blank in its path), and the user's MIME
-# package stands alone. A second run adds a pattern.
+# package stands alone. A second run adds a pattern. Without xdg-utils, as on a small system:
+# zerudud-associate writes the default into mimeapps.list itself.
 rm -f "$home/.config/mimeapps.list"
 data_dirs=/usr/share
-user_path="$work/tools:/usr/bin:/bin"
+mkdir -p "$work/bin"
+for command in sh awk sed grep cat mv rm mkdir dirname readlink tr env timeout gio \
+  update-mime-database update-desktop-database; do
+  ln -s "$(command -v "$command")" "$work/bin/$command"
+done
+user_path="$work/tools:$work/bin"
 entry=$home/.local/share/applications/zerudud.desktop
 check "own entry: zerudud-associate .zproj" \
   quietly as_user "$data_dirs" "$user_path" "$prefix/bin/zerudud-associate" .zproj
@@ -112,6 +118,8 @@ check "own entry: the desktop entry is valid" quietly desktop-file-validate "$en
 check "own entry: the desktop entry names zerudud-check in full" \
   grep -qxF "Exec=\"$prefix/bin/zerudud-check\" --open %f" "$entry"
 cp "$tagged" "$home/projects/second.zp2"
+check "own entry: the default application, without xdg-mime" quietly grep -qx \
+  'application/x-zerudud-project=zerudud.desktop;' "$home/.config/mimeapps.list"
 check "own entry: a .zproj is a project" content_type_is "$untagged" application/x-zerudud-project
 check "own entry: a .zp2 is a project" \
   content_type_is "$home/projects/second.zp2" application/x-zerudud-project

@@ -189,10 +189,12 @@ if command -v zerudud-check >/dev/null 2>&1; then
   case ${XDG_DATA_DIRS-} in "") dirs=/usr/local/share:/usr/share ;; *) dirs=$XDG_DATA_DIRS ;; esac
   old_ifs=$IFS
   IFS=:
+  set -f
   for dir in $dirs; do
     case $dir in /*) [ -f "$dir/applications/zerudud.desktop" ] && system_wide=$dir ;; esac
     [ "$system_wide" != no ] && break
   done
+  set +f
   IFS=$old_ifs
 fi
 if [ "$system_wide" != no ]; then

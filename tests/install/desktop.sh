@@ -1,0 +1,161 @@
+#!/bin/sh
+# Opening projects from the desktop, with a real GLib client (gio) as a file manager does it, as
+# a user with a home of their own: zerudud-associate, the file type, the default application,
+# a double-click that starts the tool, a notification for a project that does not open, and
+# --remove leaving nothing behind.
+# Usage: desktop.sh BUILD_DIR
+# shellcheck source=tests/install/lib.sh
+. "$(dirname "$0")/lib.sh"
+build=$(cd "$1" && pwd)
+
+prefix="$work/pre fix"
+check "install" quietly cmake --install "$build" --prefix "$prefix"
+make_recorder "$work/tools"
+write_settings "$prefix/lib/zerudud/ZERUDUD.ini" "$work/tools"
+# Stands in for the notification tool: writes its arguments to a file.
+cat >"$work/tools/notify-send" <<'EOF'
+#!/bin/sh
+for argument in "$@"; do printf '[%s]' "$argument"; done >"${0%/*}/notification"
+EOF
+chmod +x "$work/tools/notify-send"
+
+home=$work/home
+mkdir -p "$home/projects"
+tagged="$home/projects/a b.zproj"
+untagged="$home/projects/no tag.zproj"
+by_content="$home/projects/blinky"
+printf '<project>\n  <cpu>TOLV3000</cpu>\n</project>\n' >"$tagged"
+printf '<project>\n  <cpu>Z80</cpu>\n</project>\n' >"$untagged"
+cp "$source_dir/example/blinky.proj" "$by_content"
+
+# as_user DATA_DIRS PATH COMMAND [ARGUMENT...]: runs the command in the user's session: only
+# what a session of theirs would set, with no D-Bus session bus.
+as_user() {
+  data_dirs=$1 user_path=$2
+  shift 2
+  (cd "$home" && env -i HOME="$home" USER=user LANG=C.UTF-8 PATH="$user_path" \
+    XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config" \
+    XDG_CACHE_HOME="$home/.cache" XDG_DATA_DIRS="$data_dirs" "$@")
+}
+
+content_type_is() {
+  found=$(as_user "$data_dirs" "$user_path" gio info -a standard::content-type "$1" |
+    sed -n 's/^ *standard::content-type: //p')
+  [ "$found" = "$2" ] || { echo "  $1 is $found"; return 1; }
+}
+
+# gio opens the file as a double-click does; it returns once the application is started.
+opens() {
+  as_user "$data_dirs" "$user_path" timeout 20 gio open "$1"
+}
+
+nothing_left() {
+  left=$(find "$home" -name '*zerudud*'; grep -rl zerudud "$home" 2>/dev/null)
+  [ -z "$left" ] || { echo "$left" | sed 's/^/  left: /'; return 1; }
+}
+
+# Other lines of the user's mimeapps.list stay as they are.
+mkdir -p "$home/.config"
+cat >"$home/.config/mimeapps.list" <<'EOF'
+[Default Applications]
+text/plain=vim.desktop;
+
+[Added Associations]
+image/png=viewer.desktop;
+EOF
+grep -v '^$' "$home/.config/mimeapps.list" >"$work/mimeapps.before"
+
+# The installed desktop entry is in the search path and zerudud-check on PATH, as after an
+# install under /usr or /usr/local: the user gets the file names alone.
+data_dirs="$prefix/share:/usr/share"
+user_path="$work/tools:$prefix/bin:/usr/bin:/bin"
+check "installed entry: zerudud-associate .zproj" \
+  quietly as_user "$data_dirs" "$user_path" zerudud-associate .zproj
+check "installed entry: the user's MIME package is well-formed XML" \
+  xmllint --noout "$home/.local/share/mime/packages/zerudud-user.xml"
+check "installed entry: no desktop entry of the user's" \
+  test ! -e "$home/.local/share/applications/zerudud.desktop"
+check "installed entry: a tagged .zproj is a project" \
+  content_type_is "$tagged" application/x-zerudud-project
+check "installed entry: an untagged .zproj is a project" \
+  content_type_is "$untagged" application/x-zerudud-project
+check "installed entry: a tagged file without a pattern is a project, by content" \
+  content_type_is "$by_content" application/x-zerudud-project
+check "installed entry: gio opens a project" opens "$tagged"
+check "installed entry: the tool gets the project" \
+  file_is "$work/tools/record" "[--tolv][$tagged]"
+# The project opens, but zerudud finds no tag in it: the user is told why.
+check "installed entry: gio opens a project without a tag" opens "$untagged"
+check "installed entry: a notification says why" appears "$work/tools/notification"
+for word in "no tag.zproj" "<cpu>TOLV" "<cpu>MUK" "<cpu>PEXO"; do
+  check "installed entry: the notification names $word" \
+    grep -qF "$word" "$work/tools/notification"
+done
+check "installed entry: --remove" quietly as_user "$data_dirs" "$user_path" zerudud-associate --remove
+check "installed entry: nothing of zerudud is left in the home" nothing_left
+grep -v '^$' "$home/.config/mimeapps.list" >"$work/mimeapps.after"
+check "installed entry: the other lines of mimeapps.list stay" \
+  same_text "$work/mimeapps.before" "$work/mimeapps.after"
+
+# Neither in the search path nor on PATH, as a tar.gz unpacked anywhere: the user also gets a
+# desktop entry that names zerudud-check in full (a blank in its path), and the user's MIME
+# package stands alone. A second run adds a pattern. Without xdg-utils, as on a small system:
+# zerudud-associate writes the default into mimeapps.list itself.
+rm -f "$home/.config/mimeapps.list"
+data_dirs=/usr/share
+mkdir -p "$work/bin"
+for command in sh awk sed grep cat mv rm mkdir dirname readlink tr env timeout gio \
+  update-mime-database update-desktop-database; do
+  ln -s "$(command -v "$command")" "$work/bin/$command"
+done
+user_path="$work/tools:$work/bin"
+entry=$home/.local/share/applications/zerudud.desktop
+check "own entry: zerudud-associate .zproj" \
+  quietly as_user "$data_dirs" "$user_path" "$prefix/bin/zerudud-associate" .zproj
+check "own entry: zerudud-associate .zp2" \
+  quietly as_user "$data_dirs" "$user_path" "$prefix/bin/zerudud-associate" .zp2
+check "own entry: the desktop entry is valid" quietly desktop-file-validate "$entry"
+check "own entry: the desktop entry names zerudud-check in full" \
+  grep -qxF "Exec=\"$prefix/bin/zerudud-check\" --open %f" "$entry"
+cp "$tagged" "$home/projects/second.zp2"
+check "own entry: the default application, without xdg-mime" quietly grep -qx \
+  'application/x-zerudud-project=zerudud.desktop;' "$home/.config/mimeapps.list"
+check "own entry: a .zproj is a project" content_type_is "$untagged" application/x-zerudud-project
+check "own entry: a .zp2 is a project" \
+  content_type_is "$home/projects/second.zp2" application/x-zerudud-project
+rm -f "$work/tools/record"
+check "own entry: gio opens a project" opens "$tagged"
+check "own entry: the tool gets the project" file_is "$work/tools/record" "[--tolv][$tagged]"
+check "own entry: --remove" quietly as_user "$data_dirs" "$user_path" \
+  "$prefix/bin/zerudud-associate" --remove
+check "own entry: nothing of zerudud is left in the home" nothing_left
+check "own entry: no mimeapps.list is left" test ! -e "$home/.config/mimeapps.list"
+check "own entry: a second --remove has nothing to do" \
+  quietly as_user "$data_dirs" "$user_path" "$prefix/bin/zerudud-associate" --remove
+
+# Usage errors end with 64 and the usage line, and change nothing.
+usage_error() {
+  status=0
+  as_user "$data_dirs" "$user_path" "$prefix/bin/zerudud-associate" "$@" >"$work/out" 2>"$work/err" ||
+    status=$?
+  if [ "$status" -ne 64 ] || [ -s "$work/out" ] || ! grep -q '^usage: zerudud-associate ' "$work/err"; then
+    echo "  status $status, output: $(cat "$work/out" "$work/err")"
+    return 1
+  fi
+}
+set -f
+for arguments in "" "zproj" "." ".a/b" ".a*" ".a." "..a" ". a" "-x" "--remove .zproj" \
+  "--help .zproj" ".zproj --remove"; do
+  # shellcheck disable=SC2086
+  check "usage error: zerudud-associate $arguments" usage_error $arguments
+done
+set +f
+check "usage error: an empty argument" usage_error ""
+check "usage errors change nothing" nothing_left
+help_prints_usage() {
+  as_user "$data_dirs" "$user_path" "$prefix/bin/zerudud-associate" --help >"$work/out" &&
+    grep -q '^usage: zerudud-associate ' "$work/out"
+}
+check "--help prints the usage" help_prints_usage
+
+finish

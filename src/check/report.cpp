@@ -828,9 +828,13 @@ char launcher_path[platform::kPathSize];
 char notify_program[platform::kPathSize];
 char quoted_summary[2 * sizeof summary + 3];
 
-// The launcher beside this program: its own file name without "-check".
-bool find_launcher() {
-  if (platform::executable_path(launcher_path, sizeof launcher_path) != 0) {
+// The launcher beside this program, found as the settings file is: in argument 0's folder
+// when it names one, else the running executable's; its own file name without "-check".
+bool find_launcher(const char* argument0) {
+  const std::string_view given(argument0);
+  if (platform::directory_length(given) != 0 && given.size() < sizeof launcher_path) {
+    std::memcpy(launcher_path, given.data(), given.size() + 1);
+  } else if (platform::executable_path(launcher_path, sizeof launcher_path) != 0) {
     return false;
   }
   const std::string_view path(launcher_path);
@@ -897,9 +901,9 @@ void notify() {
 
 // Opens `project` as a double-click does: runs the launcher beside this program, and when it
 // does not start the tool, says why. Returns the launcher's status.
-int open_project(const char* project) {
+int open_project(const char* argument0, const char* project) {
   constexpr int kLauncherNotRun = 127;
-  if (!find_launcher()) {
+  if (!find_launcher(argument0)) {
     platform::write(Stream::err, "zerudud-check: cannot find zerudud beside it\n");
     return kLauncherNotRun;
   }
@@ -957,7 +961,7 @@ int run(int argc, char** argv) {
         platform::write(Stream::err, "zerudud-check: --open needs a FILE\n", kUsage);
         return kUsageError;
       }
-      return open_project(argv[at + 1]);
+      return open_project(argc > 0 ? argv[0] : "", argv[at + 1]);
     }
     if (argument == "--settings") {
       if (at + 1 >= argc) {

@@ -304,7 +304,22 @@ inline Command command(const fs::path& launcher, const std::string& argv0, bool 
   const std::string name = argv0.empty() ? launcher.string() : argv0;
   Command out{through_path ? argv0 : launcher.string(), {name}};
   if (!run_prefix().empty()) {
-    out = {run_prefix().front(), run_prefix()};
+    // Found on this process's PATH: a run may give the launcher a PATH of its own.
+    static const std::string prefix_program = [] {
+      const std::string& name = run_prefix().front();
+      const char* const path = std::getenv("PATH");
+      std::string_view folders = path != nullptr ? path : "";
+      while (name.find('/') == std::string::npos && !folders.empty()) {
+        const std::string_view folder = folders.substr(0, folders.find(':'));
+        const std::string candidate = std::string(folder) + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0) {
+          return candidate;
+        }
+        folders.remove_prefix(std::min(folders.size(), folder.size() + 1));
+      }
+      return name;
+    }();
+    out = {prefix_program, run_prefix()};
     out.argv.push_back(name);
   }
   out.argv.insert(out.argv.end(), args.begin(), args.end());

@@ -214,6 +214,7 @@ TEST_F(E2e, SettingsAreFoundBesideTheLauncher) {
   write_file(work_ / "p.prj", "<cpu>TOLV\n");
   fs::create_directory(root_ / "bin");
   fs::create_symlink(launcher_, root_ / "bin" / kLauncherName);
+  fs::create_symlink(checker_, root_ / "bin" / kCheckerName);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (left_out(c.name)) {

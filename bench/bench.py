@@ -57,8 +57,10 @@ class Mode:
 
 
 MODES = {
-    "full": Mode("full", GIB, ("--warmup", "20", "--runs", "300"), 5, ("--warmup", "2", "--runs", "10"), 9),
-    "smoke": Mode("smoke", MIB, ("--warmup", "0", "--runs", "1"), 1, ("--warmup", "0", "--runs", "1"), 1),
+    "full": Mode("full", GIB, launch_runs=("--warmup", "20", "--runs", "300"), launch_rounds=5,
+                 scan_runs=("--warmup", "2", "--runs", "10"), rss_runs=9),
+    "smoke": Mode("smoke", MIB, launch_runs=("--warmup", "0", "--runs", "1"), launch_rounds=1,
+                  scan_runs=("--warmup", "0", "--runs", "1"), rss_runs=1),
 }
 
 
@@ -141,7 +143,8 @@ def elf_linkage(path: str) -> str:
         if struct.unpack_from(order + "I", data, offset)[0] == pt_interp:
             return "dynamically linked"
     et_exec, et_dyn = 2, 3
-    return {et_exec: "statically linked", et_dyn: "static-pie linked"}.get(e_type, "unknown linkage")
+    kinds = {et_exec: "statically linked", et_dyn: "static-pie linked"}
+    return kinds.get(e_type, "unknown linkage")
 
 
 # ---- projects -----------------------------------------------------------------------------
@@ -163,9 +166,11 @@ def register_text(lines: int, plain: bool) -> bytes:
         elif n == 3:
             s = "      <fields>"
         elif n == 4:
-            s = "        <field><name>EN%d</name><lsb>%d</lsb><width>1</width></field>" % (r % 10, r % 32)
+            s = "        <field><name>EN%d</name><lsb>%d</lsb><width>1</width></field>" % (
+                r % 10, r % 32)
         elif n == 5:
-            s = "        <field><name>MODE</name><lsb>%d</lsb><width>3</width></field>" % ((r + 1) % 29)
+            s = "        <field><name>MODE</name><lsb>%d</lsb><width>3</width></field>" % (
+                (r + 1) % 29)
         elif n == 6:
             s = "      </fields>"
         elif n == 7:
@@ -221,8 +226,9 @@ def instructions(prefix: str, argv: Sequence[str]) -> Tuple[int, str]:
     one), and callgrind's file. No --trace-children, so a started tool is not counted; valgrind
     becomes the process it runs, so %p in the file name is the pid it was started as."""
     with open(prefix + ".log", "wb") as log:
-        process = subprocess.Popen(["valgrind", "--tool=callgrind", f"--callgrind-out-file={prefix}.%p", *argv],
-                                   stdout=subprocess.DEVNULL, stderr=log)
+        process = subprocess.Popen(
+            ["valgrind", "--tool=callgrind", f"--callgrind-out-file={prefix}.%p", *argv],
+            stdout=subprocess.DEVNULL, stderr=log)
         process.wait()
     out = f"{prefix}.{process.pid}"
     if not os.path.exists(out):
@@ -374,7 +380,8 @@ class Table:
             self.missed.append(ident)
         self.line(ident, figure, measured, reference, shown_ratio, f"<= {limit:.1f}", verdict)
 
-    def info(self, ident: str, figure: str, measured: str, reference: str, shown_ratio: str) -> None:
+    def info(self, ident: str, figure: str, measured: str, reference: str,
+             shown_ratio: str) -> None:
         self.line(ident, figure, measured, reference, shown_ratio, "-", "info")
 
     def absent(self, ident: str, figure: str, reference: str, target: str) -> None:
@@ -383,7 +390,8 @@ class Table:
 
 # ---- the run ------------------------------------------------------------------------------
 
-def run(mode: Mode, release_dir: str, windows_dir: Optional[str], windows_note: str, scratch: str) -> int:
+def run(mode: Mode, release_dir: str, windows_dir: Optional[str], windows_note: str,
+        scratch: str) -> int:
     smoke = mode.name == "smoke"
     launcher_binary = os.path.join(release_dir, "zerudud")
 
@@ -392,7 +400,8 @@ def run(mode: Mode, release_dir: str, windows_dir: Optional[str], windows_note: 
     stat = os.statvfs(scratch)
     free_kib = stat.f_bavail * stat.f_frsize // KIB
     if free_kib < need_kib:
-        raise BenchError(f"{scratch} has {free_kib // 1024} MiB free, the projects need {need_kib // 1024} MiB (set TMPDIR)")
+        raise BenchError(f"{scratch} has {free_kib // 1024} MiB free, the projects need "
+                         f"{need_kib // 1024} MiB (set TMPDIR)")
 
     # The launcher with its settings beside it: every family starts /bin/true.
     stage = os.path.join(scratch, "launcher")
@@ -462,7 +471,8 @@ def run(mode: Mode, release_dir: str, windows_dir: Optional[str], windows_note: 
     rounds = []
     for number in range(mode.launch_rounds):
         order = launch_commands if number % 2 == 0 else launch_commands[::-1]
-        rounds.append(timed(os.path.join(scratch, f"launch.{number}.json"), mode.launch_runs, order))
+        json_file = os.path.join(scratch, f"launch.{number}.json")
+        rounds.append(timed(json_file, mode.launch_runs, order))
 
     def over_rounds(figure: Callable[[dict], float], name: str) -> float:
         return lower_median([figure(results[name]) for results in rounds])
@@ -518,7 +528,8 @@ def run(mode: Mode, release_dir: str, windows_dir: Optional[str], windows_note: 
     print()
     print(f"zerudud benchmark, {mode.name} run, "
           f"{datetime.datetime.now(datetime.timezone.utc).strftime('%Y-%m-%d %H:%M UTC')}")
-    print(f"machine: {len(os.sched_getaffinity(0))} cores ({cpu_model}), Linux {os.uname().release}, LC_ALL=C")
+    print(f"machine: {len(os.sched_getaffinity(0))} cores ({cpu_model}), "
+          f"Linux {os.uname().release}, LC_ALL=C")
     print(f"tools:   {output_of(['hyperfine', '--version']).strip()}, "
           f"{output_of(['valgrind', '--version']).strip()}, {grep_version}")
     print(f"release: {os.path.getsize(launcher_binary)} bytes, {elf_linkage(launcher_binary)}; "
@@ -526,25 +537,27 @@ def run(mode: Mode, release_dir: str, windows_dir: Optional[str], windows_note: 
           f"link: {link_flags(release_dir, 'zerudud')}")
     print(f"runs:    launch {mode.launch_rounds} round(s) of {launch_runs}, scans {scan_runs}, "
           f"memory the largest of {mode.rss_runs}")
-    print(f"files:   large projects {big_bytes} bytes of {LINE_BYTES}-character lines, XML-like with "
-          f"{xml_block.count(b'<') / BLOCK_LINES:.1f} '<' a line; small {small_bytes} bytes")
+    print(f"files:   large projects {big_bytes} bytes of {LINE_BYTES}-character lines, "
+          f"XML-like with {xml_block.count(b'<') / BLOCK_LINES:.1f} '<' a line; "
+          f"small {small_bytes} bytes")
     print()
 
     table = Table(smoke)
     table.line("#", "figure", "zerudud", "reference", "ratio", "target", "")
-    table.row("1", "launch, instructions (callgrind)", f"{ir_launcher} Ir", f"/bin/true {ir_true} Ir",
-              ratio(ir_launcher, ir_true), 1.0)
+    table.row("1", "launch, instructions (callgrind)", f"{ir_launcher} Ir",
+              f"/bin/true {ir_true} Ir", ratio(ir_launcher, ir_true), 1.0)
     table.row("2", "launch, wall time median (hyperfine)", ms(t_launch), f"/bin/true {ms(t_true)}",
               ratio(t_launch, t_true), 1.5)
     table.info("2b", "the same, no tag, so no tool started", ms(t_notag), f"/bin/true {ms(t_true)}",
                ratio(t_notag, t_true))
     table.info("2c", "the same, a tiny static tool started", ms(t_tiny), f"/bin/true {ms(t_true)}",
                ratio(t_tiny, t_true))
-    table.info("2d", "launch, processor time (user+system)", ms(cpu_launch), f"/bin/true {ms(cpu_true)}",
-               ratio(cpu_launch, cpu_true))
-    for ident, key, label, limit in (("3a", "notag", f"scan {big_label}, no tag", 1.0),
-                                     ("3b", "tagged", f"scan {big_label}, tag on last line", 1.0),
-                                     ("3c", "plain", f"scan {big_label}, no tag, no '<' in lines", None)):
+    table.info("2d", "launch, processor time (user+system)", ms(cpu_launch),
+               f"/bin/true {ms(cpu_true)}", ratio(cpu_launch, cpu_true))
+    scan_rows = (("3a", "notag", f"scan {big_label}, no tag", 1.0),
+                 ("3b", "tagged", f"scan {big_label}, tag on last line", 1.0),
+                 ("3c", "plain", f"scan {big_label}, no tag, no '<' in lines", None))
+    for ident, key, label, limit in scan_rows:
         t_zerudud, t_grep = scans[key]
         cells = (ident, label, secs(t_zerudud, big_bytes), f"grep {secs(t_grep, big_bytes)}",
                  ratio(t_zerudud, t_grep))
@@ -574,16 +587,18 @@ def run(mode: Mode, release_dir: str, windows_dir: Optional[str], windows_note: 
         table.absent("5a", "Windows i686 exe, stripped size", exe_limit, "<= 1.0")
         table.absent("5b", "Windows i686 exe, imports", "", "-")
     if "zerudud-check" in exe_sizes:
-        table.row("5c", "zerudud-check.exe, stripped size", f"{exe_sizes['zerudud-check']} B", exe_limit,
-                  ratio(exe_sizes["zerudud-check"], EXE_LIMIT_BYTES), 1.0)
+        table.row("5c", "zerudud-check.exe, stripped size", f"{exe_sizes['zerudud-check']} B",
+                  exe_limit, ratio(exe_sizes["zerudud-check"], EXE_LIMIT_BYTES), 1.0)
     else:
         table.absent("5c", "zerudud-check.exe, stripped size", exe_limit, "<= 1.0")
 
     print()
-    print("2:  the launcher sleeps while the tool's process is made and then has to get a processor")
-    print("    back; with no idle core that can take a scheduler slice (2b never sleeps, 2d is CPU time).")
-    print("4c: the extra pages the large project made the launcher touch, by minor page faults (median")
-    print(f"    of {mode.rss_runs}); the maximum RSS (4a, 4b, 4d) lags by up to 128 KiB per CPU (per-CPU batches).")
+    print("2:  the launcher sleeps while the tool's process is made and then has to get a "
+          "processor\n    back; with no idle core that can take a scheduler slice (2b never "
+          "sleeps, 2d is CPU time).")
+    print("4c: the extra pages the large project made the launcher touch, by minor page faults "
+          f"(median\n    of {mode.rss_runs}); the maximum RSS (4a, 4b, 4d) lags by up to 128 KiB "
+          "per CPU (per-CPU batches).")
     if "zerudud" not in exe_sizes:
         print(f"5: n/a: {windows_note or 'no zerudud.exe in ' + str(windows_dir)}")
     elif "zerudud-check" not in exe_sizes:
@@ -602,8 +617,9 @@ def run(mode: Mode, release_dir: str, windows_dir: Optional[str], windows_note: 
     if "1" in table.missed:
         print()
         print("launch instructions by function (callgrind_annotate, own cost):")
-        annotated = subprocess.run(["callgrind_annotate", "--inclusive=no", launcher_callgrind],
-                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout
+        annotated = subprocess.run(
+            ["callgrind_annotate", "--inclusive=no", launcher_callgrind],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout
         rules, shown = 0, []
         for line in annotated.splitlines():
             if line and set(line) == {"-"}:
@@ -620,12 +636,15 @@ def run(mode: Mode, release_dir: str, windows_dir: Optional[str], windows_note: 
 
 
 def main() -> int:
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--smoke", action="store_true", help="1 MiB projects and one run of each")
-    parser.add_argument("--release-dir", required=True, help="the release build folder, with zerudud, "
-                        "compile_commands.json and a CMake file API reply")
+    parser.add_argument("--release-dir", required=True,
+                        help="the release build folder, with zerudud, compile_commands.json "
+                        "and a CMake file API reply")
     windows = parser.add_mutually_exclusive_group(required=True)
-    windows.add_argument("--windows-dir", help="the mingw-i686 build folder, with zerudud.exe and zerudud-check.exe")
+    windows.add_argument("--windows-dir",
+                         help="the mingw-i686 build folder, with zerudud.exe and zerudud-check.exe")
     windows.add_argument("--windows-note", help="why there are no Windows executables")
     args = parser.parse_args()
 

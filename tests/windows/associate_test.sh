@@ -17,35 +17,9 @@ fi
 here=$(cd "$(dirname "$0")" && pwd)
 exe=$(realpath "$1")
 associate=$(realpath "$2")
-# Debian's wine64 package keeps it out of PATH.
-wine=${WINE64:-$(command -v wine64 || echo /usr/lib/wine/wine64)}
-
-work=$(mktemp -d /tmp/zerudud-associate.XXXXXX)
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=;explorer.exe=d'
-cleanup() {
-  bash "$here/wine_session.sh" stop "$WINEPREFIX" || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-bash "$here/wine_session.sh" start "$WINEPREFIX"
-
-# The Windows name of a path under /, through Wine's Z: drive.
-winpath() { printf 'Z:%s' "${1//\//\\}"; }
-
-failures=0
-pass() { echo "  ok   $1"; }
-fail() {
-  echo "  FAIL $1" >&2
-  failures=$((failures + 1))
-}
-# expect NAME WANT GOT: compares two texts byte for byte.
-expect() {
-  if [ "$2" = "$3" ]; then
-    pass "$1"
-  else
-    fail "$1: want $(printf '%q' "$2"), got $(printf '%q' "$3")"
-  fi
-}
+# shellcheck source=tests/windows/wine_lib.sh
+. "$here/wine_lib.sh"
+wine_begin associate
 
 app="$work/zerudud app"
 lonely="$work/no exe"

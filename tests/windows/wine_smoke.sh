@@ -19,36 +19,10 @@ fi
 here=$(cd "$(dirname "$0")" && pwd)
 exe=$(realpath "$1")
 recorder_exe=$(realpath "$2")
-# Debian's wine64 package keeps it out of PATH.
-wine=${WINE64:-$(command -v wine64 || echo /usr/lib/wine/wine64)}
+# shellcheck source=tests/windows/wine_lib.sh
+. "$here/wine_lib.sh"
 cc=x86_64-w64-mingw32-gcc-posix
-
-work=$(mktemp -d /tmp/zerudud-wine-smoke.XXXXXX)
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=;explorer.exe=d'
-cleanup() {
-  bash "$here/wine_session.sh" stop "$WINEPREFIX" || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-bash "$here/wine_session.sh" start "$WINEPREFIX"
-
-# The Windows name of a path under /, through Wine's Z: drive.
-winpath() { printf 'Z:%s' "${1//\//\\}"; }
-
-failures=0
-pass() { echo "  ok   $1"; }
-fail() {
-  echo "  FAIL $1" >&2
-  failures=$((failures + 1))
-}
-# expect NAME WANT GOT: compares two texts byte for byte.
-expect() {
-  if [ "$2" = "$3" ]; then
-    pass "$1"
-  else
-    fail "$1: want $(printf '%q' "$2"), got $(printf '%q' "$3")"
-  fi
-}
+wine_begin wine-smoke
 
 # The launcher in app/bin beside its settings, the recorder in app, projects of each kind in
 # app, and app/cwd as the current folder. Each settings file gives the recorder an argument that

@@ -1,0 +1,40 @@
+# shellcheck shell=bash
+# What the Windows checks under Wine share; sourced after `here` is set to their folder:
+#   wine_begin NAME   a fresh temporary folder `work` (/tmp/zerudud-NAME.XXXXXX) with a Wine
+#                     prefix and session of its own, both ended and removed when the script exits
+#   winpath PATH      the Windows name of a Linux path, through Wine's drive Z:
+#   pass, fail, expect NAME WANT GOT   one line per check; `failures` counts the failed ones
+
+# Debian's wine64 package keeps it out of PATH. (Used by the scripts that source this.)
+# shellcheck disable=SC2034
+wine=${WINE64:-$(command -v wine64 || echo /usr/lib/wine/wine64)}
+
+# shellcheck disable=SC2154  # `here` is the sourcing script's
+wine_begin() {
+  work=$(mktemp -d "/tmp/zerudud-$1.XXXXXX")
+  export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=;explorer.exe=d'
+  trap wine_end EXIT
+  bash "$here/wine_session.sh" start "$WINEPREFIX"
+}
+
+wine_end() {
+  bash "$here/wine_session.sh" stop "$WINEPREFIX" || true
+  rm -rf "$work"
+}
+
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+
+failures=0
+pass() { echo "  ok   $1"; }
+fail() {
+  echo "  FAIL $1" >&2
+  failures=$((failures + 1))
+}
+# expect NAME WANT GOT: compares two texts byte for byte.
+expect() {
+  if [ "$2" = "$3" ]; then
+    pass "$1"
+  else
+    fail "$1: want $(printf '%q' "$2"), got $(printf '%q' "$3")"
+  fi
+}

@@ -10,6 +10,7 @@
 #include "platform/command_line.hpp"
 #include "platform/platform.hpp"
 #include "text/slice.hpp"
+#include "text/utf8.hpp"
 
 namespace zerudud::check {
 
@@ -32,9 +33,14 @@ constexpr int kMostNearMisses = 8;
 char report[16 * 1024];
 std::size_t report_length = 0;
 
-void flush() {
-  platform::write(Stream::out, std::string_view(report, report_length));
-  report_length = 0;
+// Writes out what the buffer holds but a character that it cuts short at its end, which
+// waits there for the rest of its bytes: Windows converts each write on its own.
+void flush(bool all = false) {
+  const std::string_view held(report, report_length);
+  const std::size_t ready = all ? held.size() : text::utf8_complete_length(held);
+  platform::write(Stream::out, text::slice(held, 0, ready));
+  report_length -= ready;
+  std::memmove(report, report + ready, report_length);
 }
 
 void say(std::string_view text) {
@@ -81,7 +87,9 @@ void say_quoted(std::string_view text) {
 void say_message(const Message& message) {
   char text[600];
   std::size_t length = render_message(message, text, sizeof text);
-  length = length < sizeof text ? length : sizeof text - 1;
+  // A message too long for the buffer is cut between two characters.
+  length = length < sizeof text ? length
+                                : text::utf8_complete_length(std::string_view(text, sizeof text - 1));
   if (length > 0 && text[length - 1] == '\n') {
     --length;
   }
@@ -537,7 +545,7 @@ int explain_start(const Plan& plan, bool& certain) {
     }
     say("\n");
   }
-  platform::find_program(name, program);
+  platform::find_program(name, tool, program);
   certain = program.certain;
   const bool unquoted_with_blank =
       !program.certain && tool[0] != '"' && tool.find_first_of(" \t") != std::string_view::npos;
@@ -561,10 +569,10 @@ int explain_start(const Plan& plan, bool& certain) {
 
 text::Reader settings_reader;
 Settings settings;
-char settings_path[kSettingsPathSize];
-char shown_path[platform::kPathSize];
+char settings_path[kSettingsPathBytes];
+char shown_path[platform::kPathBytes];
 char reason[256];
-char command_line[platform::kCommandLineSize];
+char command_line[platform::kCommandLineBytes];
 
 void say_full_path(const char* path) {
   platform::full_path(path, shown_path, sizeof shown_path);
@@ -761,7 +769,7 @@ int run(int argc, char** argv) {
   } else {
     status = explain(argument0, given_settings, project);
   }
-  flush();
+  flush(true);
   return status;
 }
 

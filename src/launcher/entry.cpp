@@ -12,8 +12,8 @@ using platform::Stream;
 text::Reader project_reader;
 text::Reader settings_reader;
 Settings settings;
-char settings_path[kSettingsPathSize];
-char command_line[platform::kCommandLineSize];
+char settings_path[kSettingsPathBytes];
+char command_line[platform::kCommandLineBytes];
 
 // The launcher reports overlong and faulty settings lines as it meets them, before any later
 // outcome.

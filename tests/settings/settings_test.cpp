@@ -301,7 +301,7 @@ class SettingsFile : public testing::Test {
 TEST_F(SettingsFile, ReadsTheFileBesideArgument0) {
   const std::string folder = root_.string() + "/";
   write_settings(folder, "ZUD_OVOD_TOLV = t\r\nx\r\nZUD_OVOD_PEXO = p");
-  char path[kSettingsPathSize];
+  char path[kSettingsPathBytes];
   ASSERT_EQ(find_settings_path((folder + "zerudud").c_str(), path),
             SettingsPlace::argument0_folder);
   EXPECT_EQ(std::string(path), folder + "ZERUDUD.ini");
@@ -343,7 +343,7 @@ TEST_F(SettingsFile, FolderTooLongForTheName) {
   const std::string too_long = make_folder_of_length(501, 'b');
   ASSERT_EQ(fits.size(), 500u);
   ASSERT_EQ(too_long.size(), 501u);
-  char path[kSettingsPathSize];
+  char path[kSettingsPathBytes];
   EXPECT_EQ(find_settings_path((fits + "z").c_str(), path), SettingsPlace::argument0_folder);
   EXPECT_EQ(std::string(path), fits + "ZERUDUD.ini");
   EXPECT_EQ(find_settings_path((too_long + "z").c_str(), path), SettingsPlace::none);
@@ -358,7 +358,7 @@ TEST(FindSettingsPath, FallsBackToTheExecutablesFolder) {
   for (const std::string& argument0 :
        {std::string("zerudud"), std::string(""), std::string(600, '/') + "x/zerudud"}) {
     SCOPED_TRACE(argument0.substr(0, 40));
-    char path[kSettingsPathSize];
+    char path[kSettingsPathBytes];
     EXPECT_EQ(find_settings_path(argument0.c_str(), path), SettingsPlace::executable_folder);
     EXPECT_EQ(std::string(path), want);
   }

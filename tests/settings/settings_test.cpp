@@ -140,6 +140,22 @@ TEST(ReadSettings, LinesAndTheirNumbers) {
   run_cases(cases);
 }
 
+// A file saved as UTF-8 with a byte-order mark (as Notepad does) reads as the same file without
+// it: the mark makes no bad line, and is no part of the first line's length.
+TEST(ReadSettings, ByteOrderMark) {
+  const std::string mark = "\xEF\xBB\xBF";
+  const std::string v238(238, 'v');
+  const SettingsCase cases[] = {
+      {"a path line after the mark", mark + "ZUD_OVOD_TOLV = C:\\\xC3\x89" "diteur\\t.exe\r\nx\r\n",
+       {"C:\\\xC3\x89" "diteur\\t.exe", "", "", bad(2)}},
+      {"255 characters after the mark are used", mark + "ZUD_OVOD_TOLV = " + v238 + "\n",
+       {v238, "", ""}},
+      {"a mark on a later line is part of it", "# c\n" + mark + "ZUD_OVOD_MUK = m\n",
+       {"", "", "", bad(2)}},
+  };
+  run_cases(cases);
+}
+
 TEST(ReadSettings, SeparatorAndValue) {
   const SettingsCase cases[] = {
       {"no separator is silent", "ZUD_OVOD_TOLV\nZUD_OVOD_MUK =m\nZUD_OVOD_PEXO= p\n", {}},

@@ -111,7 +111,8 @@ enum class OpenFailure { none, missing, folder, no_permission, too_long, other }
 OpenFailure why_not_opened(const char* path, char* reason, std::size_t size);
 
 /// Writes the absolute, normalised form of `path` into `out` (`size` bytes). Returns 0, or -1
-/// when it cannot be had (then `out` holds `path` as given, cut to fit).
+/// when it cannot be had (then `out` holds `path` as given, cut to fit; on Windows between two
+/// characters).
 int full_path(const char* path, char* out, std::size_t size);
 
 /// Waits for one key press on the console or controlling terminal itself (never standard

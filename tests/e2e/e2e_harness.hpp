@@ -280,6 +280,8 @@ inline const std::vector<NotHere> kNotHere = [] {
   std::vector<NotHere> out = {
       {"CommandLineLimitInUtf16Characters",
        "Linux counts the command line in bytes, which CommandLineLimit covers"},
+      {"Argument0LimitInUtf16Characters",
+       "Linux counts argument 0 in bytes, which SettingsAreFoundBesideTheLauncher covers"},
       {"settings saved in code page 1252",
        "Linux takes a tool path's bytes as they stand, and the folder's name is in UTF-8"},
       {"4,095 characters, the longest that opens", kPathMaxReason},

@@ -147,6 +147,38 @@ TEST_F(E2e, LauncherInAFolderNamedInAnyScript) {
   }
 }
 
+// Argument 0 names the settings file's folder while it is shorter than 512 characters, which
+// Windows counts in UTF-16: one of 511 characters in folders named "ÉÉÉ...", 1,000 bytes of
+// UTF-8, still does (and its settings path, past MAX_PATH, opens).
+TEST_F(E2e, Argument0LimitInUtf16Characters) {
+  const std::string launcher_name = std::string{kSeparator} + kLauncherName;
+  std::string folder = argument_path(root_);
+  for (std::size_t left = 511 - utf16_length(folder) - launcher_name.size(); left > 0;) {
+    std::size_t name = std::min<std::size_t>(120, left - 1);
+    if (left - name - 1 == 1) {
+      --name;  // leave room for a last folder of at least one character
+    }
+    folder += kSeparator;
+    for (std::size_t i = 0; i < name; ++i) {
+      folder += "É";
+    }
+    left -= name + 1;
+  }
+  const std::string argv0 = folder + launcher_name;
+  ASSERT_EQ(utf16_length(argv0), 511u);
+  ASSERT_GT(argv0.size(), 900u);
+  fs::create_directories(host_path(folder));
+  write_file(host_path(folder) / "ZERUDUD.ini", fill("ZUD_OVOD_TOLV = @TOOL@ long\n"));
+  write_settings(kSettings);
+  write_file(work_ / "p.prj", "<cpu>TOLV\n");
+  Launch launch({"p.prj"});
+  launch.argv0 = argv0;
+  const Outcome got = run(launch);
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.err, "");
+  EXPECT_EQ(read_record(record_), record_of({"@TOOL@", "long", "p.prj"}));
+}
+
 // A project path past Windows' MAX_PATH (260 characters) opens, up to 4,095 characters; one of
 // 4,096 names no file, as on Linux.
 TEST_F(E2e, LongProjectPaths) {

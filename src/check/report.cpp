@@ -88,8 +88,9 @@ void say_message(const Message& message) {
   char text[600];
   std::size_t length = render_message(message, text, sizeof text);
   // A message too long for the buffer is cut between two characters.
-  length = length < sizeof text ? length
-                                : text::utf8_complete_length(std::string_view(text, sizeof text - 1));
+  length = length < sizeof text
+               ? length
+               : text::utf8_complete_length(std::string_view(text, sizeof text - 1));
   if (length > 0 && text[length - 1] == '\n') {
     --length;
   }

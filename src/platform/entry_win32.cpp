@@ -35,9 +35,9 @@ extern "C" int wmain(int argc, wchar_t** argv) {
   std::size_t used = 0;
   for (; count < argc && static_cast<std::size_t>(count) < kMostArguments; ++count) {
     // A lone surrogate, which no UTF-8 can hold, becomes U+FFFD.
-    const int length = ::WideCharToMultiByte(CP_UTF8, 0, argv[count], -1, argument_text + used,
-                                             static_cast<int>(sizeof argument_text - used),
-                                             nullptr, nullptr);
+    const int length =
+        ::WideCharToMultiByte(CP_UTF8, 0, argv[count], -1, argument_text + used,
+                              static_cast<int>(sizeof argument_text - used), nullptr, nullptr);
     if (length <= 0) {
       break;
     }

@@ -91,10 +91,10 @@ int argument_vector(std::string_view command_line, const char* project_path, Arg
 /// What the system would run for a program name, as far as can be known before the start.
 struct ProgramLookup {
   char path[kPathBytes] = {};  // the file found, zero-terminated; empty when none
-  bool found = false;         // a file of that name exists where the system looks
-  bool regular = false;       // it is a regular file
-  bool executable = false;    // the system may execute it
-  bool certain = false;       // the search order was followed exactly (Linux), not guessed
+  bool found = false;          // a file of that name exists where the system looks
+  bool regular = false;        // it is a regular file
+  bool executable = false;     // the system may execute it
+  bool certain = false;        // the search order was followed exactly (Linux), not guessed
 };
 
 /// Looks `name`, the program of `tool_command`, up as the start of the tool would: a name with a

@@ -236,8 +236,8 @@ void put_text(const Destination& to, std::string_view text) {
       }
       length += step;
     }
-    const int units = widen(utf8 ? CP_UTF8 : CP_ACP, 0, text::slice(text, 0, length),
-                            message_text, kPieceUnits);
+    const int units =
+        widen(utf8 ? CP_UTF8 : CP_ACP, 0, text::slice(text, 0, length), message_text, kPieceUnits);
     if (units > 0) {
       put_units(to, message_text, static_cast<std::size_t>(units));
     }
@@ -378,20 +378,19 @@ int argument_vector(std::string_view /*command_line*/, const char* /*project_pat
 
 void find_program(std::string_view name, std::string_view tool_command, ProgramLookup& out) {
   out = ProgramLookup{};
-  if (name.empty() ||
-      widen(command_code_page(tool_command), 0, name, given_path, kPathSize) < 0) {
+  if (name.empty() || widen(command_code_page(tool_command), 0, name, given_path, kPathSize) < 0) {
     return;
   }
   // SearchPath looks where CreateProcess does, the launcher's own folder and the current one
   // first, but the two orders are not documented as the same: the result is likely, not sure.
   const DWORD length = ::SearchPathW(nullptr, given_path, L".exe", kPathSize, found_path, nullptr);
-  if (length == 0 || length >= kPathSize || narrow(found_path, length, out.path, sizeof out.path) < 0) {
+  if (length == 0 || length >= kPathSize ||
+      narrow(found_path, length, out.path, sizeof out.path) < 0) {
     out.path[0] = '\0';
     return;
   }
   const wchar_t* const found = openable(found_path, length);
-  const DWORD attributes =
-      found != nullptr ? ::GetFileAttributesW(found) : INVALID_FILE_ATTRIBUTES;
+  const DWORD attributes = found != nullptr ? ::GetFileAttributesW(found) : INVALID_FILE_ATTRIBUTES;
   out.found = attributes != INVALID_FILE_ATTRIBUTES;
   out.regular = out.found && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
   out.executable = out.regular;
@@ -428,9 +427,9 @@ OpenFailure why_not_opened(const char* path, char* reason, std::size_t size) {
     std::memcpy(reason, text, std::min(sizeof text, size));
     reason[size - 1] = '\0';
   } else if (error != 0) {
-    DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                    nullptr, error, 0, system_text,
-                                    sizeof system_text / sizeof system_text[0], nullptr);
+    DWORD length =
+        ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+                         0, system_text, sizeof system_text / sizeof system_text[0], nullptr);
     // The system's text ends with a line end, which a report line does not want.
     while (length > 0 && (system_text[length - 1] == L'\n' || system_text[length - 1] == L'\r' ||
                           system_text[length - 1] == L'.')) {
@@ -482,7 +481,8 @@ void wait_for_key() {
 
 void write(Stream stream, std::string_view a, std::string_view b, std::string_view c) {
   std::FILE* const to = stream == Stream::out ? stdout : stderr;
-  const HANDLE handle = ::GetStdHandle(stream == Stream::out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+  const HANDLE handle =
+      ::GetStdHandle(stream == Stream::out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
   DWORD mode = 0;
   const bool console =
       handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode);

@@ -69,7 +69,7 @@ TEST_F(E2e, ProjectNamesInMessages) {
       {std::string(kJapanese) + ".proj", "??.proj"},
       // Best fit would write "Omega.proj", the name of the project beside it.
       {"Ωmega.proj", "?mega.proj"},
-      {"Éditeur.proj", "\xC9" "diteur.proj"},
+      {"Étude.proj", "\xC9tude.proj"},
   };
   write_settings(kSettings);
   write_file(work_ / "Omega.proj", "<cpu>MUK\n");
@@ -219,14 +219,14 @@ TEST_F(E2e, LongProjectPaths) {
     EXPECT_EQ(got.status, exit_code(c.status));
     EXPECT_EQ(got.out, "");
     const std::size_t command_line = settings_path(recorder_).size() + 2 + c.project.size() + 1;
-    EXPECT_EQ(got.err, c.status == 0    ? ""
-                       : c.status == -3 ? lines("Command line too long (" +
-                                                std::to_string(command_line) +
-                                                " characters), tool not started\n")
-                                        : lines("Error opening file ''" + c.project + "''\n"));
-    EXPECT_EQ(read_record(record_), record_of(c.status == 0
-                                                  ? std::vector<std::string>{"@TOOL@", c.project}
-                                                  : std::vector<std::string>{}));
+    EXPECT_EQ(got.err, c.status == 0 ? ""
+                       : c.status == -3
+                           ? lines("Command line too long (" + std::to_string(command_line) +
+                                   " characters), tool not started\n")
+                           : lines("Error opening file ''" + c.project + "''\n"));
+    EXPECT_EQ(read_record(record_),
+              record_of(c.status == 0 ? std::vector<std::string>{"@TOOL@", c.project}
+                                      : std::vector<std::string>{}));
   }
 }
 
@@ -261,12 +261,11 @@ TEST_F(E2e, CommandLineLimitInUtf16Characters) {
     EXPECT_EQ(got.status, exit_code(c.status));
     EXPECT_EQ(got.out, "");
     EXPECT_EQ(got.err, c.status == 0 ? ""
-                                     : lines("Command line too long (" +
-                                             std::to_string(c.length) +
+                                     : lines("Command line too long (" + std::to_string(c.length) +
                                              " characters), tool not started\n"));
-    EXPECT_EQ(read_record(record_), record_of(c.status == 0
-                                                  ? std::vector<std::string>{"@TOOL@", project}
-                                                  : std::vector<std::string>{}));
+    EXPECT_EQ(read_record(record_),
+              record_of(c.status == 0 ? std::vector<std::string>{"@TOOL@", project}
+                                      : std::vector<std::string>{}));
   }
 }
 

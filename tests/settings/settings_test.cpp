@@ -146,11 +146,14 @@ TEST(ReadSettings, ByteOrderMark) {
   const std::string mark = "\xEF\xBB\xBF";
   const std::string v238(238, 'v');
   const SettingsCase cases[] = {
-      {"a path line after the mark", mark + "ZUD_OVOD_TOLV = C:\\\xC3\x89" "diteur\\t.exe\r\nx\r\n",
-       {"C:\\\xC3\x89" "diteur\\t.exe", "", "", bad(2)}},
-      {"255 characters after the mark are used", mark + "ZUD_OVOD_TOLV = " + v238 + "\n",
+      {"a path line after the mark",
+       mark + "ZUD_OVOD_TOLV = C:\\Éditeur\\t.exe\r\nx\r\n",
+       {"C:\\Éditeur\\t.exe", "", "", bad(2)}},
+      {"255 characters after the mark are used",
+       mark + "ZUD_OVOD_TOLV = " + v238 + "\n",
        {v238, "", ""}},
-      {"a mark on a later line is part of it", "# c\n" + mark + "ZUD_OVOD_MUK = m\n",
+      {"a mark on a later line is part of it",
+       "# c\n" + mark + "ZUD_OVOD_MUK = m\n",
        {"", "", "", bad(2)}},
   };
   run_cases(cases);

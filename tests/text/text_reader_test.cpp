@@ -94,15 +94,17 @@ TEST(TextReader, PiecesFollowTextModeRulesAtEveryBlockSize) {
 // Only a whole UTF-8 byte-order mark at the very start is skipped, wherever the block
 // boundaries fall; the rules above then apply to what follows it.
 TEST(TextReader, SkipsAByteOrderMarkAtTheStart) {
+  const std::string mark = "\xEF\xBB\xBF";
+  const std::string cut_mark = "\xEF\xBB";
   const PieceCase cases[] = {
-      {"a mark before the first line", "\xEF\xBB\xBF" "ab\r\ncd\n", 10, {"ab\n", "cd\n"}},
-      {"a mark alone", "\xEF\xBB\xBF", 10, {}},
+      {"a mark before the first line", mark + "ab\r\ncd\n", 10, {"ab\n", "cd\n"}},
+      {"a mark alone", mark, 10, {}},
       {"no mark", "ab\n", 10, {"ab\n"}},
-      {"a second mark stays", "\xEF\xBB\xBF\xEF\xBB\xBF" "a", 10, {"\xEF\xBB\xBF" "a"}},
-      {"a mark cut short stays", "\xEF\xBB" "a\n", 10, {"\xEF\xBB" "a\n"}},
-      {"a mark cut by the end of the text stays", "\xEF\xBB", 10, {"\xEF\xBB"}},
-      {"a Ctrl-Z within the mark ends the text", "\xEF\xBB\x1a\xBF" "a", 10, {"\xEF\xBB"}},
-      {"the piece limit counts from after the mark", "\xEF\xBB\xBF" "abcdef", 4, {"abcd", "ef"}},
+      {"a second mark stays", mark + mark + "a", 10, {mark + "a"}},
+      {"a mark cut short stays", cut_mark + "a\n", 10, {cut_mark + "a\n"}},
+      {"a mark cut by the end of the text stays", cut_mark, 10, {cut_mark}},
+      {"a Ctrl-Z within the mark ends the text", cut_mark + "\x1a\xBF", 10, {cut_mark}},
+      {"the piece limit counts from after the mark", mark + "abcdef", 4, {"abcd", "ef"}},
   };
   const std::size_t block_sizes[] = {1, 2, 3, 7, kBlockSize};
   auto reader = make_reader();

@@ -33,16 +33,16 @@ TEST(Utf8, SequenceLength) {
       {"past U+10FFFF", "\xF4\x90\x80\x80", 0},
       {"F5 leads nothing", "\xF5\x80\x80\x80", 0},
       {"cut short", "\xE8\xA8", 0},
-      {"a character of code page 1252 before a letter", "\xC9" "d", 0},
-      {"a continuation byte missing in the middle", "\xF0\x9F" "a\x80", 0},
+      {"a character of code page 1252 before a letter", "\xC9tude", 0},
+      {"a continuation byte missing in the middle", "\xF0\x9Fz\x80", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(utf8_sequence_length(c.text), c.want);
   }
-  EXPECT_TRUE(is_utf8("C:\\\xC3\x89" "diteur\\\xF0\x9F\x98\x80.exe"));
+  EXPECT_TRUE(is_utf8("C:\\Étude\\😀.exe"));
   EXPECT_TRUE(is_utf8(""));
-  EXPECT_FALSE(is_utf8("C:\\\xC9" "diteur\\tool.exe"));
+  EXPECT_FALSE(is_utf8("C:\\\xC9tude\\tool.exe"));
 }
 
 // Where a text can be handed on without splitting a character.

@@ -10,6 +10,7 @@
 #include "platform/command_line.hpp"
 #include "platform/platform.hpp"
 #include "text/slice.hpp"
+#include "text/utf8.hpp"
 
 namespace zerudud::check {
 
@@ -33,9 +34,14 @@ constexpr int kMostNearMisses = 8;
 char report[16 * 1024];
 std::size_t report_length = 0;
 
-void flush() {
-  platform::write(Stream::out, std::string_view(report, report_length));
-  report_length = 0;
+// Writes out what the buffer holds but a character that it cuts short at its end, which
+// waits there for the rest of its bytes: Windows converts each write on its own.
+void flush(bool all = false) {
+  const std::string_view held(report, report_length);
+  const std::size_t ready = all ? held.size() : text::utf8_complete_length(held);
+  platform::write(Stream::out, text::slice(held, 0, ready));
+  report_length -= ready;
+  std::memmove(report, report + ready, report_length);
 }
 
 // While set, the report is worked out but not written: --open wants its summary alone.
@@ -88,7 +94,10 @@ void say_quoted(std::string_view text) {
 void say_message(const Message& message) {
   char text[600];
   std::size_t length = render_message(message, text, sizeof text);
-  length = length < sizeof text ? length : sizeof text - 1;
+  // A message too long for the buffer is cut between two characters.
+  length = length < sizeof text
+               ? length
+               : text::utf8_complete_length(std::string_view(text, sizeof text - 1));
   if (length > 0 && text[length - 1] == '\n') {
     --length;
   }
@@ -576,7 +585,7 @@ int explain_start(const Plan& plan, bool& certain) {
     }
     say("\n");
   }
-  platform::find_program(name, program);
+  platform::find_program(name, tool, program);
   certain = program.certain;
   const bool unquoted_with_blank =
       !program.certain && tool[0] != '"' && tool.find_first_of(" \t") != std::string_view::npos;
@@ -602,9 +611,9 @@ text::Reader settings_reader;
 Settings settings;
 SettingsLookup lookup;
 const char* summary_settings = nullptr;  // the settings file read, for the summary
-char shown_path[platform::kPathSize];
+char shown_path[platform::kPathBytes];
 char reason[256];
-char command_line[platform::kCommandLineSize];
+char command_line[platform::kCommandLineBytes];
 
 void say_full_path(const char* path) {
   platform::full_path(path, shown_path, sizeof shown_path);
@@ -854,14 +863,14 @@ bool find_launcher(const char* argument0) {
 void notify() {
   platform::write(Stream::err, "zerudud: ", std::string_view(summary, summary_length), "\n");
   platform::ProgramLookup& found = program;
-  platform::find_program("notify-send", found);
+  platform::find_program("notify-send", "notify-send", found);
   if (found.executable) {
     std::memcpy(notify_program, found.path, std::strlen(found.path) + 1);
     const char* const args[] = {"notify-send", "--app-name=zerudud", "zerudud", summary, nullptr};
     platform::run_and_wait(notify_program, args);
     return;
   }
-  platform::find_program("gdbus", found);
+  platform::find_program("gdbus", "gdbus", found);
   if (!found.executable) {
     return;
   }
@@ -997,7 +1006,7 @@ int run(int argc, char** argv) {
   } else {
     status = explain(argument0, given_settings, project);
   }
-  flush();
+  flush(true);
   return status;
 }
 

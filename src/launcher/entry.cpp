@@ -13,7 +13,7 @@ text::Reader project_reader;
 text::Reader settings_reader;
 Settings settings;
 SettingsLookup settings_lookup;
-char command_line[platform::kCommandLineSize];
+char command_line[platform::kCommandLineBytes];
 
 // The launcher reports overlong and faulty settings lines as it meets them, before any later
 // outcome.

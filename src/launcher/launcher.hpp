@@ -76,19 +76,21 @@ struct Plan {
   Family family = kNoFamily;
   std::string_view tool_command;        // the family's command, when one is configured
   std::string_view command_line;        // what would be started, when the plan starts the tool
-  std::size_t command_line_length = 0;  // the length the command line has, or would have
+  std::size_t command_line_length = 0;  // its length in characters (build_command_line)
   const char* project_path = nullptr;
 };
 
 /// Builds the tool's command line in `buffer`: the tool command exactly as configured, a blank,
-/// and the project path in double quotes. Returns the length that line has; only when it is
-/// below kCommandLineSize is it written, zero-terminated. A line that does not fit is never cut:
-/// a cut one would start something that was not asked for.
+/// and the project path in double quotes. Returns the length that line has in the characters
+/// that the system counts (platform::command_line_length); only when it is below
+/// kCommandLineSize is it written, zero-terminated. A line that does not fit is never cut: a cut
+/// one would start something that was not asked for. (Its bytes always fit the buffer then; a
+/// line whose bytes did not would count as too long, by its length in bytes.)
 std::size_t build_command_line(std::string_view tool_command, std::string_view project_path,
-                               char (&buffer)[platform::kCommandLineSize]);
+                               char (&buffer)[platform::kCommandLineBytes]);
 
 /// Decides the run from `facts`, building the command line in `command_line`.
-Plan plan_run(const Facts& facts, char (&command_line)[platform::kCommandLineSize]);
+Plan plan_run(const Facts& facts, char (&command_line)[platform::kCommandLineBytes]);
 
 /// Writes `message`'s text into `out` (`size` bytes, zero-terminated). Returns its length, or
 /// the length it would have when it does not fit (and `out` holds what fitted).

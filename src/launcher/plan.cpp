@@ -39,10 +39,14 @@ std::string_view status_meaning(int status) {
 }
 
 std::size_t build_command_line(std::string_view tool_command, std::string_view project_path,
-                               char (&buffer)[platform::kCommandLineSize]) {
-  const std::size_t length = tool_command.size() + 2 + project_path.size() + 1;
+                               char (&buffer)[platform::kCommandLineBytes]) {
+  const std::size_t length = platform::command_line_length(tool_command, project_path);
+  const std::size_t bytes = tool_command.size() + 2 + project_path.size() + 1;
   if (length >= platform::kCommandLineSize) {
     return length;
+  }
+  if (bytes >= sizeof buffer) {
+    return bytes;
   }
   char* at = buffer;
   std::memcpy(at, tool_command.data(), tool_command.size());
@@ -58,7 +62,7 @@ std::size_t build_command_line(std::string_view tool_command, std::string_view p
 
 // The checks in their fixed order: argument, project file, settings file, tag, tool command,
 // command line; the first that fails decides the outcome.
-Plan plan_run(const Facts& facts, char (&command_line)[platform::kCommandLineSize]) {
+Plan plan_run(const Facts& facts, char (&command_line)[platform::kCommandLineBytes]) {
   Plan plan;
   plan.project_path = facts.project_path;
   if (!facts.project_argument) {
@@ -98,7 +102,7 @@ Plan plan_run(const Facts& facts, char (&command_line)[platform::kCommandLineSiz
     plan.status = kToolNotStarted;
     return plan;
   }
-  plan.command_line = std::string_view(command_line, plan.command_line_length);
+  plan.command_line = std::string_view(command_line);
   plan.starts_tool = true;
   plan.status = kStarted;
   return plan;

@@ -1,5 +1,10 @@
 // The seam between zerudud and the operating system. Everything above this header compiles
 // unchanged for Linux and Windows; CMake builds exactly one of posix.cpp and win32.cpp.
+//
+// Text crosses the seam as bytes. Paths and arguments are UTF-8 on Windows (the program's
+// arguments come from the wide command line, see program.hpp), which win32.cpp converts to and
+// from UTF-16 for the system; on Linux they are the file system's own bytes. A tool command is
+// the settings file's bytes as they stand (see command_line_length).
 #pragma once
 
 #include <charconv>
@@ -10,10 +15,18 @@
 namespace zerudud::platform {
 
 // A tool's command line holds at most 511 characters and a terminating zero: the longest that
-// the 32-bit Windows program has ever started. A longer one is never started.
+// the 32-bit Windows program has ever started. A longer one is never started. The characters
+// are those the system counts: UTF-16 code units on Windows, bytes on Linux.
 inline constexpr std::size_t kCommandLineSize = 512;
-// The longest file path, with its zero, that the explainer works with.
+// The bytes that a command line of 511 characters can take, and its zero: UTF-8 needs at most
+// three bytes for a UTF-16 code unit (four for a pair of them), an ANSI code page at most two.
+inline constexpr std::size_t kCommandLineBytes = 3 * (kCommandLineSize - 1) + 1;
+// The longest file path, with its zero, that zerudud works with, in the characters the system
+// counts. A longer one names no file: on Linux that is the system's own limit (PATH_MAX); on
+// Windows it stays well within the 32,767 characters of a path with the "\\?\" prefix.
 inline constexpr std::size_t kPathSize = 4096;
+// The bytes that a path of kPathSize - 1 characters can take in UTF-8, and its zero.
+inline constexpr std::size_t kPathBytes = 3 * (kPathSize - 1) + 1;
 
 // An open file, or none. The handle is the platform's own (a descriptor or a HANDLE) held as
 // an integer so that no system header leaks through here.
@@ -22,7 +35,9 @@ struct File {
 };
 
 /// Opens `path` for reading only, shared with other readers and writers. A directory, or
-/// anything else that cannot be opened, fails. Returns 0 and fills `file`, or -1.
+/// anything else that cannot be opened, fails, and so does a path of kPathSize characters or
+/// more. On Windows a path whose full form reaches MAX_PATH (260) is opened through that full
+/// form with the "\\?\" prefix. Returns 0 and fills `file`, or -1.
 int open_for_reading(const char* path, File& file);
 
 /// Reads up to `size` bytes into `buffer`. Returns the number read, 0 at the end of the file,
@@ -45,11 +60,24 @@ bool looks_beside_executable_second();
 /// or -1 when the path is unknown or does not fit in `size` bytes (nothing usable is left).
 int executable_path(char* buffer, std::size_t size);
 
+/// The length of `text` in the characters that the system's limits count: on Windows the
+/// UTF-16 code units of `text` read as UTF-8, on Linux its bytes.
+std::size_t text_length(std::string_view text);
+
+/// The length, in the characters that the system's limits count, of the command line that
+/// `tool_command`, a blank and `project_path` in double quotes make, as start_process hands it
+/// to the system: on Windows in UTF-16 code units, with the tool command read as UTF-8 when it
+/// is well-formed UTF-8 and in the ANSI code page otherwise (so that a settings file written in
+/// the code page keeps its meaning), and the project path always as UTF-8; on Linux in bytes.
+std::size_t command_line_length(std::string_view tool_command, std::string_view project_path);
+
 /// Starts a tool and does not wait for it. `command_line` is the whole Windows command line
 /// (the tool command, a blank and `project_path` in double quotes, as build_command_line makes
-/// it). Windows hands it to the new process as it stands; Linux starts the argument vector
-/// that argument_vector derives from it. The tool inherits the current directory, the
-/// environment and the standard streams. Returns 0 when the process was started, -1 when not.
+/// it). Windows hands it to the new process as it stands, converted to UTF-16 as
+/// command_line_length reads it; Linux starts the argument vector that argument_vector derives
+/// from it. The tool inherits the current directory, the environment and the standard streams.
+/// Returns 0 when the process was started, -1 when not (on Windows also when the command line
+/// holds kCommandLineSize characters or more).
 int start_process(std::string_view command_line, const char* project_path);
 
 /// The arguments of a tool started from an argument vector.
@@ -67,16 +95,18 @@ int argument_vector(std::string_view command_line, const char* project_path, Arg
 
 /// What the system would run for a program name, as far as can be known before the start.
 struct ProgramLookup {
-  char path[kPathSize] = {};  // the file found, zero-terminated; empty when none
-  bool found = false;         // a file of that name exists where the system looks
-  bool regular = false;       // it is a regular file
-  bool executable = false;    // the system may execute it
-  bool certain = false;       // the search order was followed exactly (Linux), not guessed
+  char path[kPathBytes] = {};  // the file found, zero-terminated; empty when none
+  bool found = false;          // a file of that name exists where the system looks
+  bool regular = false;        // it is a regular file
+  bool executable = false;     // the system may execute it
+  bool certain = false;        // the search order was followed exactly (Linux), not guessed
 };
 
-/// Looks `name` up as the start of a tool would: a name with a separator as a path, a bare one
-/// on the search path (on Windows also with ".exe", in the order CreateProcess searches).
-void find_program(std::string_view name, ProgramLookup& out);
+/// Looks `name`, the program of `tool_command`, up as the start of the tool would: a name with a
+/// separator as a path, a bare one on the search path (on Windows also with ".exe", in the order
+/// CreateProcess searches). On Windows the name is read as start_process reads the whole tool
+/// command: as UTF-8 when `tool_command` is well-formed UTF-8, else in the ANSI code page.
+void find_program(std::string_view name, std::string_view tool_command, ProgramLookup& out);
 
 /// Starts `program` with the argument vector `args` (null-terminated), with the standard
 /// streams, directory and environment of this process, and waits for it to end. Returns its
@@ -93,7 +123,8 @@ enum class OpenFailure { none, missing, folder, no_permission, too_long, other }
 OpenFailure why_not_opened(const char* path, char* reason, std::size_t size);
 
 /// Writes the absolute, normalised form of `path` into `out` (`size` bytes). Returns 0, or -1
-/// when it cannot be had (then `out` holds `path` as given, cut to fit).
+/// when it cannot be had (then `out` holds `path` as given, cut to fit; on Windows between two
+/// characters).
 int full_path(const char* path, char* out, std::size_t size);
 
 /// Waits for one key press on the console or controlling terminal itself (never standard
@@ -103,7 +134,10 @@ void wait_for_key();
 enum class Stream { out, err };
 
 /// Writes the parts, in order, as one message. Each line feed goes out as the platform's line
-/// end. Messages reach their stream before the call returns.
+/// end. Messages reach their stream before the call returns. Linux writes the bytes as they
+/// stand. Windows reads them as UTF-8, a run of bytes that is no UTF-8 in the ANSI code page,
+/// and writes the text to a console as it is (WriteConsoleW); to a file or a pipe it writes it
+/// in the ANSI code page, each character that the code page lacks as '?', never as a look-alike.
 void write(Stream stream, std::string_view a, std::string_view b = {}, std::string_view c = {});
 
 /// Writes `format` with its one "%s" or "%d" replaced by `arg`; a format without a

@@ -119,6 +119,14 @@ int executable_path(char* buffer, std::size_t size) {
   return 0;
 }
 
+std::size_t text_length(std::string_view text) {
+  return text.size();
+}
+
+std::size_t command_line_length(std::string_view tool_command, std::string_view project_path) {
+  return tool_command.size() + 2 + project_path.size() + 1;
+}
+
 int argument_vector(std::string_view command_line, const char* project_path, ArgumentVector& out) {
   // The command line ends with a blank and the project path in double quotes; the tool command
   // is what comes before. It is shorter than the command line, so the text always has room, and
@@ -164,7 +172,7 @@ int start_process(std::string_view command_line, const char* project_path) {
   return failed == 0 ? 0 : -1;
 }
 
-void find_program(std::string_view name, ProgramLookup& out) {
+void find_program(std::string_view name, std::string_view /*tool_command*/, ProgramLookup& out) {
   out = ProgramLookup{};
   out.certain = true;
   char candidate[kPathSize];

@@ -1,22 +1,22 @@
-// The Windows side of the platform seam. It uses the ANSI (code page) interfaces throughout, so
-// every path and command line is passed on byte for byte.
+// The Windows side of the platform seam. It uses the wide (UTF-16) interfaces throughout, so no
+// character of a path, a command line or a message is lost to the ANSI code page on the way:
+// the portable code hands over UTF-8 (see program.hpp for the arguments), converted here with
+// MultiByteToWideChar and WideCharToMultiByte. Only a tool command that is no UTF-8 is read in
+// the ANSI code page, which is what a settings file written before meant, and only output to a
+// file or pipe is written in it, as it always was.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
 #include "platform/platform.hpp"
-
-// The runtime expands wildcards in the arguments when this is nonzero, which would turn a
-// project path holding '*' or '?' into the name of some other file. mingw-w64 leaves it off
-// unless its runtime was configured otherwise; defining it here keeps it off with any runtime.
-extern "C" {
-int _dowildcard = 0;
-}
+#include "text/slice.hpp"
+#include "text/utf8.hpp"
 
 namespace zerudud::platform {
 
@@ -25,6 +25,228 @@ namespace {
 HANDLE handle_of(File file) {
   return reinterpret_cast<HANDLE>(file.handle);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Conversions. Every text converted here is far shorter than INT_MAX: an argument holds at most
+// the 32,767 characters of a command line, a settings line 255 bytes.
+
+int int_size(std::size_t size) {
+  return size > INT_MAX ? INT_MAX : static_cast<int>(size);
+}
+
+// `text` read in `code_page` as UTF-16, into `out` (`size` units, the result zero-terminated)
+// unless `out` is null. Returns the number of code units, or -1 when it does not fit or, with
+// MB_ERR_INVALID_CHARS in `flags`, when `text` is not well-formed in the code page.
+int widen(UINT code_page, DWORD flags, std::string_view text, wchar_t* out, std::size_t size) {
+  if (out != nullptr && size == 0) {
+    return -1;
+  }
+  if (text.empty()) {
+    if (out != nullptr) {
+      out[0] = L'\0';
+    }
+    return 0;
+  }
+  const int length = ::MultiByteToWideChar(code_page, flags, text.data(), int_size(text.size()),
+                                           out, out != nullptr ? int_size(size - 1) : 0);
+  if (length <= 0) {
+    return -1;
+  }
+  if (out != nullptr) {
+    out[length] = L'\0';
+  }
+  return length;
+}
+
+// `length` UTF-16 code units of `text` as UTF-8 in `out` (`size` bytes), zero-terminated.
+// Returns the number of bytes, or -1 when they do not fit. A lone surrogate, which no UTF-8
+// can hold, becomes U+FFFD.
+int narrow(const wchar_t* text, std::size_t length, char* out, std::size_t size) {
+  if (size == 0) {
+    return -1;
+  }
+  int bytes = 0;
+  if (length > 0) {
+    bytes = ::WideCharToMultiByte(CP_UTF8, 0, text, int_size(length), out, int_size(size - 1),
+                                  nullptr, nullptr);
+    if (bytes <= 0) {
+      out[0] = '\0';
+      return -1;
+    }
+  }
+  out[bytes] = '\0';
+  return bytes;
+}
+
+// The code page a tool command is read in: UTF-8 when it is well-formed UTF-8, else the ANSI
+// code page, in which every settings file was read before UTF-8 was; so an existing file keeps
+// its meaning, and a file saved as UTF-8 (Notepad's default) is read as what it shows.
+UINT command_code_page(std::string_view tool_command) {
+  return widen(CP_UTF8, MB_ERR_INVALID_CHARS, tool_command, nullptr, 0) >= 0 ? CP_UTF8 : CP_ACP;
+}
+
+// The command line that start_process hands to CreateProcessW, written to `out` when `out` is
+// not null and it has fewer than `size` code units. Returns its length in code units. The
+// project path comes from the program's wide arguments, so it is always UTF-8.
+std::size_t wide_command_line(std::string_view tool_command, std::string_view project_path,
+                              wchar_t* out, std::size_t size) {
+  const UINT code_page = command_code_page(tool_command);
+  const int tool = widen(code_page, 0, tool_command, nullptr, 0);
+  const int project = widen(CP_UTF8, 0, project_path, nullptr, 0);
+  const std::size_t length = static_cast<std::size_t>(std::max(tool, 0)) + 2 +
+                             static_cast<std::size_t>(std::max(project, 0)) + 1;
+  if (out == nullptr || length >= size || tool < 0 || project < 0) {
+    return length;
+  }
+  widen(code_page, 0, tool_command, out, size);
+  wchar_t* at = out + tool;
+  *at++ = L' ';
+  *at++ = L'"';
+  widen(CP_UTF8, 0, project_path, at, size - static_cast<std::size_t>(at - out));
+  at += project;
+  *at++ = L'"';
+  *at = L'\0';
+  return length;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Paths. A path reaches the file functions in UTF-16, and one whose full form reaches MAX_PATH
+// (260 characters with its zero) as that full form behind the "\\?\" prefix, which every
+// Windows opens at any length up to 32,767 characters, whatever its long path setting. Past
+// kPathSize characters a path names no file here, as on Linux past PATH_MAX.
+
+// The path as given, and its full form; the first kFullAt units of `full_path_text` are room
+// for the prefix, "\\?\" (four units) or, in place of the two backslashes of a network path,
+// "\\?\UNC\" (eight).
+constexpr std::size_t kFullAt = 6;
+wchar_t given_path[kPathSize];
+wchar_t full_path_text[kFullAt + kPathSize];
+
+bool starts_with(const wchar_t* text, const wchar_t* prefix) {
+  return std::wcsncmp(text, prefix, std::wcslen(prefix)) == 0;
+}
+
+// The form of the wide path `path` (`length` units) that the file functions open: `path` itself
+// while both it and its full form are shorter than MAX_PATH, which opens everywhere as it
+// stands (so that devices such as NUL, and every path that opened before, behave as they always
+// did); else its full form with the prefix. A path that names a device or carries the prefix
+// already ("\\.\", "\\?\") is taken as it stands. Returns null, with the last error set, when
+// the full form holds kPathSize characters or more.
+const wchar_t* openable(const wchar_t* path, std::size_t length) {
+  if (starts_with(path, L"\\\\?\\") || starts_with(path, L"\\\\.\\")) {
+    return path;
+  }
+  wchar_t* const full = full_path_text + kFullAt;
+  const DWORD full_length = ::GetFullPathNameW(path, kPathSize, full, nullptr);
+  if (full_length == 0) {
+    return path;  // the file function says why it does not open
+  }
+  if (full_length >= kPathSize) {
+    ::SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return nullptr;
+  }
+  if (length < MAX_PATH && full_length < MAX_PATH) {
+    return path;
+  }
+  if (starts_with(full, L"\\\\?\\") || starts_with(full, L"\\\\.\\")) {
+    return full;
+  }
+  if (starts_with(full, L"\\\\")) {
+    std::memcpy(full - 6, L"\\\\?\\UNC\\", 8 * sizeof(wchar_t));
+    return full - 6;
+  }
+  std::memcpy(full - 4, L"\\\\?\\", 4 * sizeof(wchar_t));
+  return full - 4;
+}
+
+// The UTF-8 path `path` as the file functions open it (see openable). Returns null, with the
+// last error set, when it is no well-formed UTF-8, which names no file, or is too long.
+const wchar_t* file_name(const char* path) {
+  const int length = widen(CP_UTF8, MB_ERR_INVALID_CHARS, path, given_path, kPathSize);
+  if (length < 0) {
+    if (::GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+      ::SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    }
+    return nullptr;
+  }
+  return openable(given_path, static_cast<std::size_t>(length));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Messages. Each part of a message is read as UTF-8, a run of bytes that is no UTF-8 (text from
+// a settings file written in the code page) in the ANSI code page, and converted a piece at a
+// time through these buffers: UTF-8 and the ANSI code pages take at least one byte for each
+// UTF-16 code unit, the ANSI code pages at most three bytes (UTF-8, where it is one).
+constexpr std::size_t kPieceUnits = 1024;
+wchar_t message_text[kPieceUnits];
+wchar_t console_text[2 * kPieceUnits];  // each line feed with a carriage return before it
+char code_page_text[3 * kPieceUnits];
+
+// Where a message goes: a console, or else the runtime's stream in text mode, which writes
+// each line feed as CR LF.
+struct Destination {
+  HANDLE console;  // null when the stream is no console
+  std::FILE* stream;
+};
+
+void put_units(const Destination& to, const wchar_t* text, std::size_t length) {
+  if (to.console != nullptr) {
+    // The console shows every character as it is; its line ends are CR LF as on a stream.
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+      if (text[i] == L'\n') {
+        console_text[count++] = L'\r';
+      }
+      console_text[count++] = text[i];
+    }
+    const wchar_t* at = console_text;
+    while (count > 0) {
+      DWORD written = 0;
+      if (!::WriteConsoleW(to.console, at, static_cast<DWORD>(count), &written, nullptr) ||
+          written == 0) {
+        return;  // the message is lost; the run goes on
+      }
+      at += written;
+      count -= written;
+    }
+    return;
+  }
+  // No best fit: a character the code page lacks shows as '?', never as a look-alike that
+  // names another file. A UTF-8 code page takes neither the flag nor a default character.
+  const bool utf8_code_page = ::GetACP() == CP_UTF8;
+  const int bytes = ::WideCharToMultiByte(
+      CP_ACP, utf8_code_page ? 0 : WC_NO_BEST_FIT_CHARS, text, int_size(length), code_page_text,
+      int_size(sizeof code_page_text), utf8_code_page ? nullptr : "?", nullptr);
+  if (bytes > 0) {
+    std::fwrite(code_page_text, 1, static_cast<std::size_t>(bytes), to.stream);
+  }
+}
+
+void put_text(const Destination& to, std::string_view text) {
+  while (!text.empty()) {
+    // The longest piece that is all UTF-8, or all bytes that are none, whose code units fit
+    // the buffer with a zero.
+    const bool utf8 = text::utf8_sequence_length(text) > 0;
+    std::size_t length = 0;
+    while (length < text.size()) {
+      const std::size_t next = text::utf8_sequence_length(text::slice(text, length));
+      const std::size_t step = next > 0 ? next : 1;
+      if ((next > 0) != utf8 || length + step >= kPieceUnits) {
+        break;
+      }
+      length += step;
+    }
+    const int units =
+        widen(utf8 ? CP_UTF8 : CP_ACP, 0, text::slice(text, 0, length), message_text, kPieceUnits);
+    if (units > 0) {
+      put_units(to, message_text, static_cast<std::size_t>(units));
+    }
+    text.remove_prefix(length);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The key wait.
 
 // Shift, Ctrl, Alt and the lock keys change the state of the keyboard; pressed alone, they are
 // not the key press that the wait is for.
@@ -55,15 +277,24 @@ bool ends_wait(const INPUT_RECORD& event) {
   if (event.EventType != KEY_EVENT || !event.Event.KeyEvent.bKeyDown) {
     return false;
   }
-  return event.Event.KeyEvent.uChar.AsciiChar != 0 ||
+  return event.Event.KeyEvent.uChar.UnicodeChar != 0 ||
          !is_modifier(event.Event.KeyEvent.wVirtualKeyCode);
 }
+
+// Wide buffers of the calls below that return a path or a text.
+wchar_t module_path[kPathSize];
+wchar_t found_path[kPathSize];
+wchar_t system_text[256];
 
 }  // namespace
 
 int open_for_reading(const char* path, File& file) {
+  const wchar_t* const name = file_name(path);
+  if (name == nullptr) {
+    return -1;
+  }
   // Without FILE_FLAG_BACKUP_SEMANTICS a directory fails to open, as it should.
-  const HANDLE handle = ::CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+  const HANDLE handle = ::CreateFileW(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     return -1;
@@ -99,29 +330,41 @@ bool looks_beside_executable_second() {
 }
 
 int executable_path(char* buffer, std::size_t size) {
-  const DWORD room = size > MAXDWORD ? MAXDWORD : static_cast<DWORD>(size);
-  const DWORD length = ::GetModuleFileNameA(nullptr, buffer, room);
+  const DWORD length = ::GetModuleFileNameW(nullptr, module_path, kPathSize);
   // A path that filled the whole buffer was cut short (and is not zero-terminated on older
   // systems), so it is of no use.
-  if (length == 0 || length >= room) {
+  if (length == 0 || length >= kPathSize) {
     return -1;
   }
-  return 0;
+  return narrow(module_path, length, buffer, size) < 0 ? -1 : 0;
 }
 
-int start_process(std::string_view command_line, const char* /*project_path*/) {
-  // CreateProcess may write into the command line it is given, so it gets a copy.
-  static char line[kCommandLineSize];
-  if (command_line.size() >= sizeof line) {
+std::size_t text_length(std::string_view text) {
+  return static_cast<std::size_t>(std::max(widen(CP_UTF8, 0, text, nullptr, 0), 0));
+}
+
+std::size_t command_line_length(std::string_view tool_command, std::string_view project_path) {
+  return wide_command_line(tool_command, project_path, nullptr, 0);
+}
+
+int start_process(std::string_view command_line, const char* project_path) {
+  // The command line ends with a blank and the project path in double quotes; the tool command
+  // is what comes before.
+  const std::size_t project_part = std::strlen(project_path) + 3;
+  if (command_line.size() < project_part) {
     return -1;
   }
-  std::memcpy(line, command_line.data(), command_line.size());
-  line[command_line.size()] = '\0';
+  // CreateProcessW may write into the command line it is given, so it gets one of its own.
+  static wchar_t line[kCommandLineSize];
+  if (wide_command_line(text::slice(command_line, 0, command_line.size() - project_part),
+                        project_path, line, kCommandLineSize) >= kCommandLineSize) {
+    return -1;
+  }
   // All zero but its size: the tool gets the default window and standard handles.
-  STARTUPINFOA startup{};
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!::CreateProcessA(nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+  if (!::CreateProcessW(nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                         &process)) {
     return -1;
   }
@@ -137,22 +380,21 @@ int argument_vector(std::string_view /*command_line*/, const char* /*project_pat
   return -1;
 }
 
-void find_program(std::string_view name, ProgramLookup& out) {
+void find_program(std::string_view name, std::string_view tool_command, ProgramLookup& out) {
   out = ProgramLookup{};
-  char wanted[kPathSize];
-  if (name.empty() || name.size() >= sizeof wanted) {
+  if (name.empty() || widen(command_code_page(tool_command), 0, name, given_path, kPathSize) < 0) {
     return;
   }
-  std::memcpy(wanted, name.data(), name.size());
-  wanted[name.size()] = '\0';
   // SearchPath looks where CreateProcess does, the launcher's own folder and the current one
   // first, but the two orders are not documented as the same: the result is likely, not sure.
-  const DWORD length = ::SearchPathA(nullptr, wanted, ".exe", sizeof out.path, out.path, nullptr);
-  if (length == 0 || length >= sizeof out.path) {
+  const DWORD length = ::SearchPathW(nullptr, given_path, L".exe", kPathSize, found_path, nullptr);
+  if (length == 0 || length >= kPathSize ||
+      narrow(found_path, length, out.path, sizeof out.path) < 0) {
     out.path[0] = '\0';
     return;
   }
-  const DWORD attributes = ::GetFileAttributesA(out.path);
+  const wchar_t* const found = openable(found_path, length);
+  const DWORD attributes = found != nullptr ? ::GetFileAttributesW(found) : INVALID_FILE_ATTRIBUTES;
   out.found = attributes != INVALID_FILE_ATTRIBUTES;
   out.regular = out.found && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
   out.executable = out.regular;
@@ -166,7 +408,8 @@ int run_and_wait(const char* /*program*/, const char* const* /*args*/) {
 OpenFailure why_not_opened(const char* path, char* reason, std::size_t size) {
   OpenFailure failure = OpenFailure::other;
   DWORD error = 0;
-  const DWORD attributes = ::GetFileAttributesA(path);
+  const wchar_t* const name = file_name(path);
+  const DWORD attributes = name != nullptr ? ::GetFileAttributesW(name) : INVALID_FILE_ATTRIBUTES;
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     error = ::GetLastError();
   } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
@@ -193,23 +436,28 @@ OpenFailure why_not_opened(const char* path, char* reason, std::size_t size) {
     std::memcpy(reason, text, std::min(sizeof text, size));
     reason[size - 1] = '\0';
   } else if (error != 0) {
-    const DWORD room = size > MAXDWORD ? MAXDWORD : static_cast<DWORD>(size);
-    DWORD length = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                    nullptr, error, 0, reason, room, nullptr);
+    DWORD length =
+        ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+                         0, system_text, sizeof system_text / sizeof system_text[0], nullptr);
     // The system's text ends with a line end, which a report line does not want.
-    while (length > 0 && (reason[length - 1] == '\n' || reason[length - 1] == '\r' ||
-                          reason[length - 1] == '.')) {
-      reason[--length] = '\0';
+    while (length > 0 && (system_text[length - 1] == L'\n' || system_text[length - 1] == L'\r' ||
+                          system_text[length - 1] == L'.')) {
+      --length;
     }
+    narrow(system_text, length, reason, size);
   }
   return failure;
 }
 
 int full_path(const char* path, char* out, std::size_t size) {
-  const DWORD room = size > MAXDWORD ? MAXDWORD : static_cast<DWORD>(size);
-  const DWORD length = ::GetFullPathNameA(path, room, out, nullptr);
-  if (length == 0 || length >= room) {
-    const std::size_t copied = std::min(std::strlen(path), size - 1);
+  const int length = widen(CP_UTF8, MB_ERR_INVALID_CHARS, path, given_path, kPathSize);
+  const DWORD full_length =
+      length < 0 ? 0 : ::GetFullPathNameW(given_path, kPathSize, full_path_text, nullptr);
+  if (full_length == 0 || full_length >= kPathSize ||
+      narrow(full_path_text, full_length, out, size) < 0) {
+    // As given, cut to fit between two characters.
+    const std::string_view given(path, std::min(std::strlen(path), size - 1));
+    const std::size_t copied = text::utf8_complete_length(given);
     std::memcpy(out, path, copied);
     out[copied] = '\0';
     return -1;
@@ -220,7 +468,7 @@ int full_path(const char* path, char* out, std::size_t size) {
 void wait_for_key() {
   // The console itself, not standard input, which may be redirected from a file.
   const HANDLE console =
-      ::CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+      ::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     nullptr, OPEN_EXISTING, 0, nullptr);
   if (console == INVALID_HANDLE_VALUE) {
     return;
@@ -233,7 +481,7 @@ void wait_for_key() {
     INPUT_RECORD event;
     DWORD got = 0;
     // The read waits until an event is there; one that fails, or brings nothing, ends the wait.
-    while (::ReadConsoleInputA(console, &event, 1, &got) && got == 1 && !ends_wait(event)) {
+    while (::ReadConsoleInputW(console, &event, 1, &got) && got == 1 && !ends_wait(event)) {
     }
     ::SetConsoleMode(console, saved_mode);
   }
@@ -241,16 +489,21 @@ void wait_for_key() {
 }
 
 void write(Stream stream, std::string_view a, std::string_view b, std::string_view c) {
-  // The runtime's standard streams are in text mode: each line feed goes out as CR LF.
   std::FILE* const to = stream == Stream::out ? stdout : stderr;
+  const HANDLE handle =
+      ::GetStdHandle(stream == Stream::out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  const bool console =
+      handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode);
+  const Destination destination{console ? handle : nullptr, to};
   for (const std::string_view part : {a, b, c}) {
-    if (!part.empty()) {
-      std::fwrite(part.data(), 1, part.size(), to);
-    }
+    put_text(destination, part);
   }
   // Standard output is buffered when it is not a console; the message must be out before a
   // key wait, and in order with the other stream.
-  std::fflush(to);
+  if (!console) {
+    std::fflush(to);
+  }
 }
 
 }  // namespace zerudud::platform

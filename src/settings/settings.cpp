@@ -90,25 +90,37 @@ std::string_view line_message(LineKind kind) {
   }
 }
 
-SettingsPlace find_settings_path(const char* argument0, char (&path)[kSettingsPathSize]) {
+namespace {
+
+// Whether `path` is short enough for a settings path: fewer than kSettingsPathSize characters,
+// in bytes that fit kSettingsPathBytes (as those of any such path in UTF-8 do).
+bool fits_settings_path(std::string_view path) {
+  return path.size() < kSettingsPathBytes && platform::text_length(path) < kSettingsPathSize;
+}
+
+}  // namespace
+
+SettingsPlace find_settings_path(const char* argument0, char (&path)[kSettingsPathBytes]) {
   SettingsPlace place = SettingsPlace::none;
   std::size_t folder = 0;
   const std::size_t length = std::strlen(argument0);
-  if (length < kSettingsPathSize) {
+  if (fits_settings_path(std::string_view(argument0, length))) {
     std::memcpy(path, argument0, length + 1);
     folder = platform::directory_length(std::string_view(path, length));
     place = SettingsPlace::argument0_folder;
   }
-  // Started by bare name (through PATH, or from a prompt), or by a path longer than the buffer:
-  // the settings file lies beside the executable itself, never in the current directory.
+  // Started by bare name (through PATH, or from a prompt), or by a path too long for a settings
+  // path: the settings file lies beside the executable itself, never in the current directory.
   if (folder == 0) {
     place = SettingsPlace::none;
-    if (platform::executable_path(path, kSettingsPathSize) == 0) {
+    if (platform::executable_path(path, kSettingsPathBytes) == 0 && fits_settings_path(path)) {
       folder = platform::directory_length(path);
       place = folder != 0 ? SettingsPlace::executable_folder : SettingsPlace::none;
     }
   }
-  if (place == SettingsPlace::none || folder + kSettingsFileName.size() >= kSettingsPathSize) {
+  if (place == SettingsPlace::none || folder + kSettingsFileName.size() >= kSettingsPathBytes ||
+      platform::text_length(std::string_view(path, folder)) + kSettingsFileName.size() >=
+          kSettingsPathSize) {
     path[0] = '\0';
     return SettingsPlace::none;
   }
@@ -120,6 +132,9 @@ SettingsPlace find_settings_path(const char* argument0, char (&path)[kSettingsPa
 void read_settings(text::Reader& reader, Settings& settings, LineSink sink) {
   char line[kSettingsPieceLimit + 1];
   int number = 0;
+  // Notepad and other editors may save the file as UTF-8 with a byte-order mark; without this
+  // the mark would make the first line a bad line.
+  text::skip_byte_order_mark(reader);
   while (text::read_piece(reader, line, kSettingsPieceLimit) != 0) {
     ++number;
     // A zero byte ends the line as far as every test is concerned.

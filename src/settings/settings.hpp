@@ -39,8 +39,10 @@ inline constexpr std::string_view kPathLinePrefix = "ZUD_OVOD_";
 inline constexpr std::string_view kSeparator = " = ";
 
 // The settings file's path: the launcher's folder with the file name appended, 511 characters
-// at most.
+// at most, in the characters the system counts (platform::text_length), and the bytes such a
+// path can take in UTF-8.
 inline constexpr std::size_t kSettingsPathSize = 512;
+inline constexpr std::size_t kSettingsPathBytes = 3 * (kSettingsPathSize - 1) + 1;
 // A settings line may be at most 255 characters long, its line feed included.
 inline constexpr std::size_t kMaxSettingsLine = 255;
 // Each read from the settings file takes at most this many characters.
@@ -103,10 +105,11 @@ enum class SettingsPlace {
 };
 
 /// Puts the settings file's path, by the launcher's rule, into `path`: the folder of
-/// `argument0` up to its last separator, else the running executable's folder, with
-/// "ZERUDUD.ini" appended. A folder that leaves no room for the name is not replaced by the
-/// executable's. Returns where the path points, or none (and `path` empty).
-SettingsPlace find_settings_path(const char* argument0, char (&path)[kSettingsPathSize]);
+/// `argument0` up to its last separator, else (no separator, or an argument 0 of 512 characters
+/// or more) the running executable's folder, with "ZERUDUD.ini" appended. A folder that leaves
+/// no room for the name is not replaced by the executable's. Returns where the path points, or
+/// none (and `path` empty).
+SettingsPlace find_settings_path(const char* argument0, char (&path)[kSettingsPathBytes]);
 
 /// Reads settings lines from `reader` into `settings`, handing each verdict to `sink`. Fields
 /// that no line sets keep their contents; a later line for a family replaces an earlier one.
@@ -118,9 +121,9 @@ int read_settings_file(const char* path, text::Reader& reader, Settings& setting
 
 /// Where the settings file was looked for and found.
 struct SettingsLookup {
-  char first[kSettingsPathSize] = {};  // by find_settings_path's rule; empty when none
+  char first[kSettingsPathBytes] = {};  // by find_settings_path's rule; empty when none
   SettingsPlace first_place = SettingsPlace::none;
-  char second[kSettingsPathSize] = {};  // the running executable's folder, when looked at too
+  char second[kSettingsPathBytes] = {};  // the running executable's folder, when looked at too
   bool looked_second = false;
   SettingsPlace opened = SettingsPlace::none;  // where the file opened; none when nowhere
 };

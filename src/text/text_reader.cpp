@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "text/utf8.hpp"
+
 namespace zerudud::text {
 
 namespace {
@@ -66,6 +68,19 @@ bool refill(Reader& reader) {
   }
   reader.end = kept + static_cast<std::size_t>(got);
   return got > 0;
+}
+
+void skip_byte_order_mark(Reader& reader) {
+  if (reader.base != 0 || reader.begin != 0) {
+    return;
+  }
+  const std::size_t mark = kUtf8ByteOrderMark.size();
+  while (reader.end - reader.begin < mark && refill(reader)) {
+  }
+  const std::size_t held = std::min(mark, reader.end - reader.begin);
+  if (std::string_view(reader.buffer + reader.begin, held) == kUtf8ByteOrderMark) {
+    reader.begin += mark;
+  }
 }
 
 std::size_t read_piece(Reader& reader, char* out, std::size_t limit) {

@@ -46,6 +46,12 @@ void close(Reader& reader);
 /// leave at most kCarryOver bytes unconsumed.
 bool refill(Reader& reader);
 
+/// Skips a UTF-8 byte-order mark (kUtf8ByteOrderMark) at the very start of the reader's text;
+/// anything else, a mark cut short included, stays to be read. The settings reader calls it
+/// before its first piece, so that a settings file saved with the mark reads as the same file
+/// without it; the project scan does not, and reads a project byte for byte as stored.
+void skip_byte_order_mark(Reader& reader);
+
 /// Reads the next piece into `out` (at least `limit` + 1 bytes) and zero-terminates it: the
 /// characters up to and including the next line feed, but at most `limit` of them, after the
 /// text-mode rules. Returns the number of characters stored (zero bytes included); 0 only at

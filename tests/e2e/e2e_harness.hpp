@@ -83,6 +83,8 @@ constexpr char kSeparator = '\\';
 constexpr std::string_view kLineEnd = "\r\n";
 // Windows hands the tool one command line, which the recorder writes down too.
 constexpr bool kRecordsCommandLine = true;
+// Messages on a pipe are in the ANSI code page (1252 here), not in UTF-8.
+constexpr bool kPipesInCodePage = true;
 // The null device, as a project path names it.
 constexpr const char* kNullDevice = "NUL";
 // Wine runs only for the user who owns its prefix, so no run can be made as another user.
@@ -96,9 +98,14 @@ inline const std::vector<std::string>& run_prefix() {
 
 // Wine's own settings for every run. Its desktop process (explorer.exe) is left out: no
 // launcher run needs it, and when the first console on a terminal started it, that desktop
-// inherited the terminal and now and then kept the typed key from the console.
+// inherited the terminal and now and then kept the typed key from the console. Wine reads the
+// Linux file names, arguments and environment in the character set of the locale: UTF-8 keeps
+// every name as it is, and with it the ANSI code page of the Windows programs is 1252.
 inline const std::vector<std::pair<const char*, const char*>> kEnvironment = {
-    {"WINEPREFIX", kWinePrefix}, {"WINEDEBUG", "-all"}, {"WINEDLLOVERRIDES", "explorer.exe=d"}};
+    {"WINEPREFIX", kWinePrefix},
+    {"WINEDEBUG", "-all"},
+    {"WINEDLLOVERRIDES", "explorer.exe=d"},
+    {"LC_ALL", "C.UTF-8"}};
 
 constexpr std::string_view kConsoleKeepsTheRest =
     "Wine's console host reads everything typed into its own input queue, which ends with it, "
@@ -108,11 +115,10 @@ inline const std::vector<NotHere> kNotHere = {
     {R"(back\slash\\" \.prj)",
      "a Windows file name cannot hold a double quote, and its backslashes separate folders"},
     {"CommandLineLimit",
-     "the ANSI file interfaces of Windows open no path of more than 260 characters (MAX_PATH) "
-     "and a tool path holds at most 238, so a command line never reaches 512 characters"},
+     "slashes before a Windows path make it name no file, and Windows counts UTF-16 "
+     "characters: CommandLineLimitInUtf16Characters covers Windows"},
     {"LongestProjectPathThatOpens",
-     "the longest path that opens is the 4,095 bytes of Linux; the ANSI file interfaces of "
-     "Windows open none of more than 260 characters, and CommandLineLimit covers those"},
+     "a Linux test (PATH_MAX, slashes before the path); LongProjectPaths covers Windows"},
     {"ClosedOutputPipes",
      "a POSIX test: SIGPIPE and /proc are Linux's, and a Windows write to a closed pipe only "
      "fails"},
@@ -176,16 +182,16 @@ inline fs::path host_path(std::string_view path) {
 
 // Wine's loader always gives a program the full Windows path of its file as argument 0, so a
 // run with another argument 0 goes through the starter, which starts the launcher as a Windows
-// program would.
+// program would; so does a run `like_explorer`, with the full path as argument 0.
 inline Command command(const fs::path& launcher, const std::string& argv0, bool through_path,
-                       const std::vector<std::string>& args) {
+                       const std::vector<std::string>& args, bool like_explorer = false) {
   Command out{kWine, {kWine}};
-  if (argv0.empty()) {
+  if (argv0.empty() && !like_explorer) {
     out.argv.push_back(windows_path(launcher));
   } else {
     out.argv.push_back(windows_path(kStarterFile));
     out.argv.push_back(through_path ? "" : windows_path(launcher));
-    out.argv.push_back(argv0);
+    out.argv.push_back(argv0.empty() ? windows_path(launcher) : argv0);
   }
   out.argv.insert(out.argv.end(), args.begin(), args.end());
   return out;
@@ -230,6 +236,7 @@ constexpr const char* kRecorderName = "recorder";
 constexpr char kSeparator = '/';
 constexpr std::string_view kLineEnd = "\n";
 constexpr bool kRecordsCommandLine = false;
+constexpr bool kPipesInCodePage = false;
 constexpr const char* kNullDevice = "/dev/null";
 constexpr bool kRunsAsAnotherUser = true;
 inline const std::vector<std::pair<const char*, const char*>> kEnvironment = {};
@@ -268,15 +275,31 @@ constexpr std::string_view kArgument0Reason =
 constexpr std::string_view kFailedExecReason =
     "under a run prefix such as valgrind, an exec that fails in posix_spawn's child is not "
     "reported back, and the start looks successful";
-inline const std::vector<NotHere> kNotHere =
-    run_prefix().empty() ? std::vector<NotHere>{}
-                         : std::vector<NotHere>{
-                               {"by a bare name that is not its own", kArgument0Reason},
-                               {"by an argument 0 of more than 511 characters", kArgument0Reason},
-                               {"a tool path naming a missing program", kFailedExecReason},
-                               {"a bare tool name not on PATH", kFailedExecReason},
-                               {"a tool path naming a folder", kFailedExecReason},
-                           };
+// What only Windows does with names and lengths.
+constexpr std::string_view kPathMaxReason =
+    "Linux's limit is PATH_MAX, which LongestProjectPathThatOpens covers";
+inline const std::vector<NotHere> kNotHere = [] {
+  std::vector<NotHere> out = {
+      {"CommandLineLimitInUtf16Characters",
+       "Linux counts the command line in bytes, which CommandLineLimit covers"},
+      {"Argument0LimitInUtf16Characters",
+       "Linux counts argument 0 in bytes, which SettingsAreFoundBesideTheLauncher covers"},
+      {"settings saved in code page 1252",
+       "Linux takes a tool path's bytes as they stand, and the folder's name is in UTF-8"},
+      {"4,095 characters, the longest that opens", kPathMaxReason},
+      {"4,096 characters", kPathMaxReason},
+  };
+  if (!run_prefix().empty()) {
+    out.insert(out.end(), {
+                              {"by a bare name that is not its own", kArgument0Reason},
+                              {"by an argument 0 of more than 511 characters", kArgument0Reason},
+                              {"a tool path naming a missing program", kFailedExecReason},
+                              {"a bare tool name not on PATH", kFailedExecReason},
+                              {"a tool path naming a folder", kFailedExecReason},
+                          });
+  }
+  return out;
+}();
 
 inline std::string not_ready() {
   return {};
@@ -299,8 +322,9 @@ inline fs::path host_path(std::string_view path) {
 
 // Runs the launcher's copy, or, with `through_path`, the program that the bare name `argv0`
 // finds on PATH. A run prefix is given the launcher by argument 0, which must then name it.
+// Linux starts every program alike, so a run `like_explorer` is an ordinary one.
 inline Command command(const fs::path& launcher, const std::string& argv0, bool through_path,
-                       const std::vector<std::string>& args) {
+                       const std::vector<std::string>& args, bool /*like_explorer*/ = false) {
   const std::string name = argv0.empty() ? launcher.string() : argv0;
   Command out{through_path ? argv0 : launcher.string(), {name}};
   if (!run_prefix().empty()) {
@@ -497,6 +521,9 @@ struct Launch {
   // With a project argument, zerudud-check runs first with the same arguments: it must predict
   // the launcher's status and start nothing. Off where the two cannot meet the same files.
   bool predicted = true;
+  // Started as Explorer starts a program, by CreateProcessW with a wide command line whose
+  // argument 0 is the program's full path (on Windows, through the starter).
+  bool like_explorer = false;
 };
 
 struct Outcome {
@@ -622,7 +649,8 @@ class E2e : public ::testing::Test {
 
   // Runs `program`, the launcher's copy or the checker's, as run() describes.
   Outcome run_program(const fs::path& program, const Launch& launch) {
-    Command started = command(program, launch.argv0, launch.through_path, launch.args);
+    Command started =
+        command(program, launch.argv0, launch.through_path, launch.args, launch.like_explorer);
     std::vector<std::string> env = launch.env;
     env.push_back("ZERUDUD_E2E_RECORD=" + argument_path(record_));
     if (launch.through_path) {

@@ -6,8 +6,9 @@
 // ZERUDUD_E2E_RELEASE names a file, it then holds on until that file exists (ten seconds at
 // most) and creates ZERUDUD_E2E_RECORD + ".done" before it ends. When ZERUDUD_E2E_EXIT is set,
 // it ends with that exit code once its record is written, as a tool that fails would.
-// Standard C++ only, so that the same file builds for Windows; the command line comes from
-// recorder_win32.cpp or, where there is none, recorder_posix.cpp.
+// Standard C++ only, so that the same file builds for Windows; the entry point and the command
+// line come from recorder_win32.cpp, which hands over the wide command line and arguments as
+// UTF-8, or recorder_posix.cpp, where there is no command line.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,9 @@
 // receives its argument vector alone.
 const char* received_command_line();
 
+// The recorder itself, run by the entry point with the program's arguments.
+int record(int argc, char** argv);
+
 namespace {
 
 void put(std::FILE* file, const char* tag, const std::string& text) {
@@ -30,13 +34,13 @@ void put(std::FILE* file, const char* tag, const std::string& text) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int record(int argc, char** argv) {
   const char* const record = std::getenv("ZERUDUD_E2E_RECORD");
   std::FILE* const file = record != nullptr ? std::fopen(record, "ab") : nullptr;
   if (file == nullptr) {
     return 2;
   }
-  put(file, "cwd", std::filesystem::current_path().string());
+  put(file, "cwd", std::filesystem::current_path().u8string());
   if (const char* const command_line = received_command_line()) {
     put(file, "cmd", command_line);
   }

@@ -2,3 +2,9 @@
 const char* received_command_line() {
   return nullptr;
 }
+
+int record(int argc, char** argv);
+
+int main(int argc, char** argv) {
+  return record(argc, argv);
+}

@@ -1,7 +1,39 @@
 // Windows hands a program one command line, which its runtime splits into argv; the recorder
-// writes down both, so that a test sees the exact line the launcher built.
+// writes down both, from their wide forms (it is linked with -municode) in UTF-8, so that a test
+// sees the exact line the launcher built, every character included.
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string utf8(const wchar_t* text) {
+  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  std::string out(size > 0 ? static_cast<std::size_t>(size) : 1, '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
+  out.pop_back();
+  return out;
+}
+
+}  // namespace
+
 const char* received_command_line() {
-  return ::GetCommandLineA();
+  static const std::string line = utf8(::GetCommandLineW());
+  return line.c_str();
+}
+
+int record(int argc, char** argv);
+
+extern "C" int wmain(int argc, wchar_t** wide_argv) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < argc; ++i) {
+    texts.push_back(utf8(wide_argv[i]));
+  }
+  std::vector<char*> argv;
+  for (std::string& text : texts) {
+    argv.push_back(text.data());
+  }
+  argv.push_back(nullptr);
+  return record(argc, argv.data());
 }

@@ -1,13 +1,15 @@
-// Starts a Windows program with argument 0 exactly as given, as a command prompt or another
-// program does. The end-to-end tests need it under Wine, whose loader always replaces argument 0
-// by the program's full Windows path:
+// Starts a Windows program with argument 0 exactly as given, as a command prompt, Explorer or
+// another program does. The end-to-end tests need it under Wine, whose loader always replaces
+// argument 0 by the program's full Windows path:
 //   starter APPLICATION ARGUMENT0 [ARGUMENT...]
 // It joins ARGUMENT0 and the other arguments into one command line, each quoted so that the
-// runtime's splitter gives it back unchanged, and starts APPLICATION with that line; when
-// APPLICATION is empty, Windows finds the program that ARGUMENT0 names (in this program's
-// folder, the current folder, the system folders, then PATH). The program gets this one's
-// standard handles; the starter waits for it and ends with its exit code. A start that fails
-// is reported on standard error, with exit code 127.
+// runtime's splitter gives it back unchanged, and starts APPLICATION with that line through
+// CreateProcessW, as Explorer starts a program: every character of the arguments (its own wide
+// ones, for it is linked with -municode) arrives as it was. When APPLICATION is empty, Windows
+// finds the program that ARGUMENT0 names (in this program's folder, the current folder, the
+// system folders, then PATH). The program gets this one's standard handles; the starter waits
+// for it and ends with its exit code. A start that fails is reported on standard error, with
+// exit code 127.
 #include <windows.h>
 
 #include <cstdio>
@@ -38,6 +40,24 @@ void add_argument(std::string& line, const std::string& argument) {
   windows_quoting::append_quoted(line, argument);
 }
 
+// The line is built in UTF-8, whose bytes from 0x80 up never look like a blank, a quote or a
+// backslash, and converted as a whole.
+std::string utf8(const wchar_t* text) {
+  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  std::string out(size > 0 ? static_cast<std::size_t>(size) : 1, '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
+  out.pop_back();
+  return out;
+}
+
+std::wstring wide(const std::string& text) {
+  const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+  std::wstring out(size > 0 ? static_cast<std::size_t>(size) : 1, L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, out.data(), size);
+  out.pop_back();
+  return out;
+}
+
 HANDLE inherited(DWORD which) {
   const HANDLE handle = ::GetStdHandle(which);
   if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
@@ -48,26 +68,27 @@ HANDLE inherited(DWORD which) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+extern "C" int wmain(int argc, wchar_t** argv) {
   if (argc < 3) {
     std::fprintf(stderr, "usage: starter APPLICATION ARGUMENT0 [ARGUMENT...]\n");
     return 2;
   }
-  const std::string application = argv[1];
+  const std::wstring application = argv[1];
   std::string line;
-  add_program(line, argv[2]);
+  add_program(line, utf8(argv[2]));
   for (int i = 3; i < argc; ++i) {
-    add_argument(line, argv[i]);
+    add_argument(line, utf8(argv[i]));
   }
-  STARTUPINFOA startup{};
+  std::wstring wide_line = wide(line);
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = inherited(STD_INPUT_HANDLE);
   startup.hStdOutput = inherited(STD_OUTPUT_HANDLE);
   startup.hStdError = inherited(STD_ERROR_HANDLE);
   PROCESS_INFORMATION process{};
-  if (!::CreateProcessA(application.empty() ? nullptr : application.c_str(), line.data(), nullptr,
-                        nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+  if (!::CreateProcessW(application.empty() ? nullptr : application.c_str(), wide_line.data(),
+                        nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
     std::fprintf(stderr, "starter: cannot start %s (error %lu)\n", line.c_str(), ::GetLastError());
     return 127;
   }

@@ -68,7 +68,7 @@ TEST(PlanRun, TheFirstFailedCheckDecides) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    char command_line[platform::kCommandLineSize];
+    char command_line[platform::kCommandLineBytes];
     const Plan plan = plan_run(c.facts, command_line);
     EXPECT_EQ(plan.status, c.status);
     EXPECT_EQ(rendered(plan), c.messages);
@@ -96,7 +96,7 @@ TEST(PlanRun, CommandLineLimit) {
     facts.project_path = project.c_str();
     facts.settings = &settings;
     facts.family = kTolv;
-    char command_line[platform::kCommandLineSize];
+    char command_line[platform::kCommandLineBytes];
     std::memset(command_line, '#', sizeof command_line);
     const Plan plan = plan_run(facts, command_line);
     EXPECT_EQ(plan.command_line_length, c.length);

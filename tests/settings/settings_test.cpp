@@ -140,6 +140,25 @@ TEST(ReadSettings, LinesAndTheirNumbers) {
   run_cases(cases);
 }
 
+// A file saved as UTF-8 with a byte-order mark (as Notepad does) reads as the same file without
+// it: the mark makes no bad line, and is no part of the first line's length.
+TEST(ReadSettings, ByteOrderMark) {
+  const std::string mark = "\xEF\xBB\xBF";
+  const std::string v238(238, 'v');
+  const SettingsCase cases[] = {
+      {"a path line after the mark",
+       mark + "ZUD_OVOD_TOLV = C:\\Éditeur\\t.exe\r\nx\r\n",
+       {"C:\\Éditeur\\t.exe", "", "", bad(2)}},
+      {"255 characters after the mark are used",
+       mark + "ZUD_OVOD_TOLV = " + v238 + "\n",
+       {v238, "", ""}},
+      {"a mark on a later line is part of it",
+       "# c\n" + mark + "ZUD_OVOD_MUK = m\n",
+       {"", "", "", bad(2)}},
+  };
+  run_cases(cases);
+}
+
 TEST(ReadSettings, SeparatorAndValue) {
   const SettingsCase cases[] = {
       {"no separator is silent", "ZUD_OVOD_TOLV\nZUD_OVOD_MUK =m\nZUD_OVOD_PEXO= p\n", {}},
@@ -301,7 +320,7 @@ class SettingsFile : public testing::Test {
 TEST_F(SettingsFile, ReadsTheFileBesideArgument0) {
   const std::string folder = root_.string() + "/";
   write_settings(folder, "ZUD_OVOD_TOLV = t\r\nx\r\nZUD_OVOD_PEXO = p");
-  char path[kSettingsPathSize];
+  char path[kSettingsPathBytes];
   ASSERT_EQ(find_settings_path((folder + "zerudud").c_str(), path),
             SettingsPlace::argument0_folder);
   EXPECT_EQ(std::string(path), folder + "ZERUDUD.ini");
@@ -343,7 +362,7 @@ TEST_F(SettingsFile, FolderTooLongForTheName) {
   const std::string too_long = make_folder_of_length(501, 'b');
   ASSERT_EQ(fits.size(), 500u);
   ASSERT_EQ(too_long.size(), 501u);
-  char path[kSettingsPathSize];
+  char path[kSettingsPathBytes];
   EXPECT_EQ(find_settings_path((fits + "z").c_str(), path), SettingsPlace::argument0_folder);
   EXPECT_EQ(std::string(path), fits + "ZERUDUD.ini");
   EXPECT_EQ(find_settings_path((too_long + "z").c_str(), path), SettingsPlace::none);
@@ -358,7 +377,7 @@ TEST(FindSettingsPath, FallsBackToTheExecutablesFolder) {
   for (const std::string& argument0 :
        {std::string("zerudud"), std::string(""), std::string(600, '/') + "x/zerudud"}) {
     SCOPED_TRACE(argument0.substr(0, 40));
-    char path[kSettingsPathSize];
+    char path[kSettingsPathBytes];
     EXPECT_EQ(find_settings_path(argument0.c_str(), path), SettingsPlace::executable_folder);
     EXPECT_EQ(std::string(path), want);
   }

@@ -91,6 +91,33 @@ TEST(TextReader, PiecesFollowTextModeRulesAtEveryBlockSize) {
   }
 }
 
+// Only a whole UTF-8 byte-order mark at the very start is skipped, wherever the block
+// boundaries fall; the rules above then apply to what follows it.
+TEST(TextReader, SkipsAByteOrderMarkAtTheStart) {
+  const std::string mark = "\xEF\xBB\xBF";
+  const std::string cut_mark = "\xEF\xBB";
+  const PieceCase cases[] = {
+      {"a mark before the first line", mark + "ab\r\ncd\n", 10, {"ab\n", "cd\n"}},
+      {"a mark alone", mark, 10, {}},
+      {"no mark", "ab\n", 10, {"ab\n"}},
+      {"a second mark stays", mark + mark + "a", 10, {mark + "a"}},
+      {"a mark cut short stays", cut_mark + "a\n", 10, {cut_mark + "a\n"}},
+      {"a mark cut by the end of the text stays", cut_mark, 10, {cut_mark}},
+      {"a Ctrl-Z within the mark ends the text", cut_mark + "\x1a\xBF", 10, {cut_mark}},
+      {"the piece limit counts from after the mark", mark + "abcdef", 4, {"abcd", "ef"}},
+  };
+  const std::size_t block_sizes[] = {1, 2, 3, 7, kBlockSize};
+  auto reader = make_reader();
+  for (const PieceCase& c : cases) {
+    for (const std::size_t block_size : block_sizes) {
+      SCOPED_TRACE(std::string(c.name) + ", block size " + std::to_string(block_size));
+      open_memory(*reader, c.text, block_size);
+      skip_byte_order_mark(*reader);
+      EXPECT_EQ(read_all(*reader, c.limit), c.want);
+    }
+  }
+}
+
 // The same rules where a refill of the full block size splits a CR LF pair.
 TEST(TextReader, CrLfSplitByAFullBlock) {
   auto reader = make_reader();

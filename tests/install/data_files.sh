@@ -79,6 +79,6 @@ shellcheck_sh() {
   (cd "$source_dir" && shellcheck -x -s sh desktop/zerudud-associate.sh tests/install/*.sh)
 }
 check "shellcheck" quietly shellcheck_sh
-check "shellcheck scripts/package" quietly shellcheck -s bash "$source_dir/scripts/package"
+check "shellcheck scripts/package" quietly sh -c "cd \"$source_dir\" && shellcheck -x -s bash scripts/package"
 
 finish

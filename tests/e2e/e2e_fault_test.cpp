@@ -3,29 +3,23 @@
 // run must end within its time limit with its own status and exact output, start no tool unless
 // the case names one (and then with exactly the arguments it names), and leave the case's
 // folder as it found it.
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <optional>
 
 #include "e2e_harness.hpp"
 
 namespace zerudud_e2e {
 namespace {
-
-// Every file and folder in `root` by its path relative to it, but the tool's record.
-std::vector<std::string> listing(const fs::path& root) {
-  std::vector<std::string> out;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
-    const std::string name = entry.path().lexically_relative(root).string();
-    if (name != "record") {
-      out.push_back(name);
-    }
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
 
 class Hostile : public E2e {
  protected:
@@ -66,19 +60,6 @@ const std::string kZeroAndCtrlZ =
     "ZUD_OVOD_PEXO = @TOOL@ pe\x1axo\n"
     "ZUD_OVOD_MUK = @TOOL@ late\n"s;
 
-struct HostileCase {
-  const char* name;
-  std::string settings;                // app/ZERUDUD.ini, any bytes
-  std::optional<std::string> project;  // work/p.prj; none when nullopt
-  std::string argument;                // the project path
-  void (*make)(const fs::path& root);  // makes more of the case's folder; may be null
-  std::vector<std::string> env;
-  int status;
-  std::string out;
-  std::string err;
-  std::vector<std::string> tool;  // what the tool received, argv[0] on; empty: not started
-};
-
 TEST_F(Hostile, EachEndsWithItsOutcome) {
   // Long enough that no platform opens it; the file it would name, if it were cut or
   // rewritten, is the tagged p.prj or the folder itself.
@@ -96,59 +77,39 @@ TEST_F(Hostile, EachEndsWithItsOutcome) {
   long_line += "<cpu>MUK\n";
   const std::string error_opening = "Error opening file ''";
   // clang-format off
-  const HostileCase cases[] = {
-      // name, settings, project, argument, make, environment, status, out, err, tool
-      {"the project path names a folder", kSettings, std::nullopt, "folder.prj",
+  const RunCase cases[] = {
+      // name, settings, project, arguments, make, environment, status, out, err, tool
+      {"the project path names a folder", kSettings, std::nullopt, {"folder.prj"},
        make_folder_project, {}, -2, "", error_opening + "folder.prj''\n", {}},
-      {"the project is the null device", kSettings, std::nullopt, kNullDevice, nullptr, {}, 1,
+      {"the project is the null device", kSettings, std::nullopt, {kNullDevice}, nullptr, {}, 1,
        "", "", {}},
-      {"the project is a FIFO without a writer", kSettings, std::nullopt, "fifo.prj",
+      {"the project is a FIFO without a writer", kSettings, std::nullopt, {"fifo.prj"},
        make_fifo_project, {}, 1, "", "", {}},
-      {"the settings file is a folder", "", "<cpu>TOLV\n", "p.prj", make_settings_folder, {},
+      {"the settings file is a folder", "", "<cpu>TOLV\n", {"p.prj"}, make_settings_folder, {},
        -5, "", kNoSettingsLines, {}},
-      {"a project path of 10,000 characters", kSettings, "<cpu>TOLV\n", long_path, nullptr, {},
+      {"a project path of 10,000 characters", kSettings, "<cpu>TOLV\n", {long_path}, nullptr, {},
        -2, "", error_opening + long_path + "''\n", {}},
-      {"a 3 MiB line with the tag at its end", kSettings, long_line, "p.prj", nullptr, {}, 0,
+      {"a 3 MiB line with the tag at its end", kSettings, long_line, {"p.prj"}, nullptr, {}, 0,
        "", "", {"@TOOL@", "muk", "p.prj"}},
       {"zero bytes and a Ctrl-Z in the settings, a TOLV project", kZeroAndCtrlZ,
-       "<cpu>TOLV\n", "p.prj", nullptr, {}, 0, "", "bad line (#1) in INI File\n",
+       "<cpu>TOLV\n", {"p.prj"}, nullptr, {}, 0, "", "bad line (#1) in INI File\n",
        {"@TOOL@", "tolv", "p.prj"}},
       {"zero bytes and a Ctrl-Z in the settings, a MUK project", kZeroAndCtrlZ,
-       "<cpu>MUK\n", "p.prj", nullptr, {}, 0, "", "bad line (#1) in INI File\n",
+       "<cpu>MUK\n", {"p.prj"}, nullptr, {}, 0, "", "bad line (#1) in INI File\n",
        {"@TOOL@", "muk", "p.prj"}},
       {"zero bytes and a Ctrl-Z in the settings, a PEXO project", kZeroAndCtrlZ,
-       "<cpu>PEXO\n", "p.prj", nullptr, {}, 0, "", "bad line (#1) in INI File\n",
+       "<cpu>PEXO\n", {"p.prj"}, nullptr, {}, 0, "", "bad line (#1) in INI File\n",
        {"@TOOL@", "pe", "p.prj"}},
       // The launcher has ended before the tool fails.
-      {"a tool that fails at once", "ZUD_OVOD_TOLV = @TOOL@\n", "<cpu>TOLV\n", "p.prj",
+      {"a tool that fails at once", "ZUD_OVOD_TOLV = @TOOL@\n", "<cpu>TOLV\n", {"p.prj"},
        nullptr, {"ZERUDUD_E2E_EXIT=3"}, 0, "", "", {"@TOOL@", "p.prj"}},
   };
   // clang-format on
-  for (const HostileCase& c : cases) {
+  for (const RunCase& c : cases) {
     SCOPED_TRACE(c.name);
-    if (left_out(c.name)) {
-      continue;
+    if (!left_out(c.name, c.skip)) {
+      check_run(c);
     }
-    std::error_code ignored;
-    fs::remove_all(app_ / "ZERUDUD.ini", ignored);
-    for (const char* const name : {"p.prj", "folder.prj", "fifo.prj"}) {
-      fs::remove(work_ / name, ignored);
-    }
-    forget_record();
-    write_file(app_ / "ZERUDUD.ini", fill(c.settings));
-    if (c.project) {
-      write_file(work_ / "p.prj", *c.project);
-    }
-    if (c.make != nullptr) {
-      c.make(root_);
-    }
-    Launch launch({c.argument});
-    launch.env = c.env;
-    const Outcome got = run_clean(launch);
-    EXPECT_EQ(got.status, exit_code(c.status));
-    EXPECT_EQ(got.out, lines(c.out));
-    EXPECT_EQ(got.err, lines(c.err));
-    EXPECT_EQ(read_record(record_), record_of(c.tool));
   }
 }
 
@@ -195,9 +156,10 @@ TEST_F(Hostile, UnreadableProject) {
   Account nobody = {};
   Launch launch({"p.prj"});
   if (::geteuid() == 0) {
-    if (!kRunsAsAnotherUser) {
-      GTEST_SKIP() << "root reads every file, and Wine runs only for the user who owns its "
-                      "prefix, so the launcher cannot run as another user";
+    if (test_left_out({kUnderWine,
+                       "root reads every file, and Wine runs only for the user who "
+                       "owns its prefix, so the launcher cannot run as another user"})) {
+      GTEST_SKIP();
     }
     const passwd* const user = ::getpwnam("nobody");
     if (user == nullptr) {
@@ -240,6 +202,11 @@ TEST_F(Hostile, UnreadableProject) {
 // A project of 1 GiB without a line feed or a tag is scanned to its end within the run's time
 // limit. The time of each run is printed.
 TEST_F(Hostile, GigabyteProjectWithoutLineFeed) {
+  if (test_left_out({kUnderRunPrefix,
+                     "1 GiB scans are too slow under memcheck; a 3 MiB line "
+                     "covers a scan through many blocks"})) {
+    GTEST_SKIP();
+  }
   constexpr off_t kSize = off_t{1} << 30;
   struct Case {
     const char* name;
@@ -303,6 +270,11 @@ TEST_F(Hostile, SettingsLineOfOneMebibyte) {
 // command line is too long: it is reported and nothing starts. One byte more and the path
 // fails to open.
 TEST_F(Hostile, LongestProjectPathThatOpens) {
+  if (test_left_out({kUnderWine,
+                     "a Linux test (PATH_MAX, slashes before the path); "
+                     "LongProjectPaths covers Windows"})) {
+    GTEST_SKIP();
+  }
   struct Case {
     std::size_t length;
     int status;

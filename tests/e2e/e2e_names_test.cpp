@@ -89,28 +89,9 @@ TEST_F(E2e, ProjectNamesInMessages) {
   // emoji: Wine's console keeps each UTF-16 code unit in a cell of its own and shows a surrogate
   // pair as two U+FFFD, whatever a program writes.
   const std::string name = std::string(kGreek) + kJapanese + ".proj";
-  Command started = command(launcher_, "", false, {name}, true);
-  std::vector<char*> argp = pointers(started.argv);
-  int master = -1;
-  const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
-  if (pid == 0) {
-    if (::chdir(work_.c_str()) == 0) {
-      ::execvp(started.program.c_str(), argp.data());
-    }
-    ::_exit(127);
-  }
-  ASSERT_GT(pid, 0) << std::strerror(errno);
-  groups_.push_back(pid);
-  std::string screen;
-  // Reading the terminal fails once everything on it has ended.
-  const auto deadline = Clock::now() + run_limit();
-  while (Clock::now() < deadline && readable(master, 2000ms) && take(master, screen)) {
-  }
-  ::close(master);
-  int wait_status = 0;
-  ASSERT_EQ(::waitpid(pid, &wait_status, 0), pid);
-  EXPECT_EQ(exit_code_of(wait_status), exit_code(-2));
-  EXPECT_EQ(on_screen(screen), "Error opening file ''" + name + "''\r\n");
+  const TerminalRun shown = run_on_terminal({name}, true);
+  EXPECT_EQ(exit_code_of(shown.wait_status), exit_code(-2));
+  EXPECT_EQ(on_screen(shown.screen), "Error opening file ''" + name + "''\r\n");
 }
 
 // The settings file beside a launcher in a folder named outside the code page, however the
@@ -151,6 +132,11 @@ TEST_F(E2e, LauncherInAFolderNamedInAnyScript) {
 // Windows counts in UTF-16: one of 511 characters in folders named "ÉÉÉ...", 1,000 bytes of
 // UTF-8, still does (and its settings path, past MAX_PATH, opens).
 TEST_F(E2e, Argument0LimitInUtf16Characters) {
+  if (test_left_out({kOnLinux,
+                     "Linux counts argument 0 in bytes, which SettingsAreFoundBesideTheLauncher "
+                     "covers"})) {
+    GTEST_SKIP();
+  }
   const std::string launcher_name = std::string{kSeparator} + kLauncherName;
   std::string folder = argument_path(root_);
   for (std::size_t left = 511 - utf16_length(folder) - launcher_name.size(); left > 0;) {
@@ -186,7 +172,11 @@ TEST_F(E2e, LongProjectPaths) {
     const char* name;
     std::string project;
     int status;
+    Skip skip = {};
   };
+  // What only Windows does with names and lengths.
+  constexpr Skip kPathMax = {kOnLinux,
+                             "Linux's limit is PATH_MAX, which LongestProjectPathThatOpens covers"};
   // Folders of 100 characters each: a path of over 300 that names real folders.
   fs::path deep = work_;
   for (const char letter : {'a', 'b', 'c'}) {
@@ -203,13 +193,13 @@ TEST_F(E2e, LongProjectPaths) {
   const Case cases[] = {
       {"over 300 characters", argument_path(deep / "p.prj"), 0},
       // It opens; its command line is too long for any tool.
-      {"4,095 characters, the longest that opens", stretched(4095), -3},
-      {"4,096 characters", stretched(4096), -2},
+      {"4,095 characters, the longest that opens", stretched(4095), -3, kPathMax},
+      {"4,096 characters", stretched(4096), -2, kPathMax},
   };
   write_settings("ZUD_OVOD_TOLV = @TOOL@\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (left_out(c.name)) {
+    if (left_out(c.name, c.skip)) {
       continue;
     }
     ASSERT_GT(c.project.size(), 300u);
@@ -234,6 +224,11 @@ TEST_F(E2e, LongProjectPaths) {
 // of 511 characters starts though its bytes are many more; one of 512 is reported by its
 // characters. A character from U+10000 on, such as an emoji, counts as two.
 TEST_F(E2e, CommandLineLimitInUtf16Characters) {
+  if (test_left_out({kOnLinux,
+                     "Linux counts the command line in bytes, which CommandLineLimit "
+                     "covers"})) {
+    GTEST_SKIP();
+  }
   struct Case {
     std::size_t length;
     int status;
@@ -277,11 +272,16 @@ TEST_F(E2e, SettingsFileEncodings) {
     const char* name;
     std::string_view before;  // put before the settings text
     bool code_page_1252;      // "É" as the one byte of code page 1252
+    Skip skip = {};
   };
   const Case cases[] = {
       {"settings saved as UTF-8", "", false},
       {"settings saved as UTF-8 with a byte-order mark", "\xEF\xBB\xBF", false},
-      {"settings saved in code page 1252", "", true},
+      {"settings saved in code page 1252",
+       "",
+       true,
+       {kOnLinux,
+        "Linux takes a tool path's bytes as they stand, and the folder's name is in UTF-8"}},
   };
   const fs::path folder = root_ / "Éditeur";
   fs::create_directory(folder);
@@ -290,7 +290,7 @@ TEST_F(E2e, SettingsFileEncodings) {
   write_file(work_ / "p.prj", "<cpu>TOLV\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (left_out(c.name)) {
+    if (left_out(c.name, c.skip)) {
       continue;
     }
     std::error_code ignored;

@@ -1,0 +1,78 @@
+// The parts of zerudud-check's report and what they share: the writer of the report, which
+// builds it in a fixed buffer and writes it out as it fills, and one function per part, each of
+// which says its part and returns what the outcome depends on.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "launcher/launcher.hpp"
+#include "settings/settings.hpp"
+
+namespace zerudud::check {
+
+// ---- the writer --------------------------------------------------------------------------------
+
+/// Appends to the report; nothing while the report is muted.
+void say(std::string_view text);
+void say(long long number);
+
+/// Appends a text from a file so that every byte can be seen: a tab as \t, a line feed as \n,
+/// other control characters as \xNN.
+void say_shown(std::string_view text);
+
+/// say_shown in double quotes.
+void say_quoted(std::string_view text);
+
+/// The message as the launcher prints it, quoted, without its line feed.
+void say_message(const Message& message);
+
+/// The absolute form of `path`.
+void say_full_path(const char* path);
+
+/// Why `path` does not open, in words and in the system's own.
+void say_open_failure(const char* path);
+
+/// While muted the report is worked out but not written: --open wants its summary alone.
+void set_muted(bool muted);
+
+/// Writes out the report so far.
+void flush_report();
+
+// ---- the parts ---------------------------------------------------------------------------------
+
+/// The settings file as zerudud-check found and read it.
+struct SettingsSeen {
+  bool read = false;                       // it opened and was read into `settings`
+  const Settings* settings = nullptr;      // the tool commands it set
+  const SettingsLookup* lookup = nullptr;  // where it was looked for; null when given
+  const char* path = nullptr;              // the file read, when it was read
+};
+
+/// Says where the settings file is, by the launcher's rule from `argument0` or as `given`,
+/// every line and what the launcher makes of it, and the three tool commands.
+SettingsSeen explain_settings(const char* argument0, const char* given);
+
+/// Says where the deciding tag of the project `path` is and why it wins, or that there is
+/// none and the near misses worth telling. Returns whether the project opened, and its family.
+bool explain_project(const char* path, Family& family);
+
+/// What the start of a tool would do.
+struct StartSeen {
+  int status = kToolNotStarted;  // kStarted, or kToolNotStarted when the start would fail
+  bool certain = true;           // false where the system's program search order is guessed
+  std::string_view program;      // the program that the command names; empty when none
+  bool found = false;            // a file of that name exists where the system looks
+  bool executable = false;       // the system may run it
+};
+
+/// Says what the plan would start: the command line, on Linux the argument vector, and the
+/// program the system would find.
+StartSeen explain_start(const Plan& plan);
+
+// ---- text --------------------------------------------------------------------------------------
+
+bool starts_with(std::string_view text, std::string_view prefix);
+bool same_ignoring_case(std::string_view a, std::string_view b);
+
+}  // namespace zerudud::check

@@ -6,17 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "../common/wide_text.hpp"
 
-std::string utf8(const wchar_t* text) {
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  std::string out(size > 0 ? static_cast<std::size_t>(size) : 1, '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
-  out.pop_back();
-  return out;
-}
-
-}  // namespace
+using wide_text::utf8;
 
 const char* received_command_line() {
   static const std::string line = utf8(::GetCommandLineW());

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <string>
 
+#include "../common/wide_text.hpp"
 #include "../common/windows_quoting.hpp"
 
 namespace {
@@ -40,24 +41,6 @@ void add_argument(std::string& line, const std::string& argument) {
   windows_quoting::append_quoted(line, argument);
 }
 
-// The line is built in UTF-8, whose bytes from 0x80 up never look like a blank, a quote or a
-// backslash, and converted as a whole.
-std::string utf8(const wchar_t* text) {
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  std::string out(size > 0 ? static_cast<std::size_t>(size) : 1, '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
-  out.pop_back();
-  return out;
-}
-
-std::wstring wide(const std::string& text) {
-  const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-  std::wstring out(size > 0 ? static_cast<std::size_t>(size) : 1, L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, out.data(), size);
-  out.pop_back();
-  return out;
-}
-
 HANDLE inherited(DWORD which) {
   const HANDLE handle = ::GetStdHandle(which);
   if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
@@ -67,6 +50,9 @@ HANDLE inherited(DWORD which) {
 }
 
 }  // namespace
+
+using wide_text::utf8;
+using wide_text::wide;
 
 extern "C" int wmain(int argc, wchar_t** argv) {
   if (argc < 3) {
@@ -79,6 +65,8 @@ extern "C" int wmain(int argc, wchar_t** argv) {
   for (int i = 3; i < argc; ++i) {
     add_argument(line, utf8(argv[i]));
   }
+  // The line is built in UTF-8, whose bytes from 0x80 up never look like a blank, a quote or a
+  // backslash, and converted as a whole.
   std::wstring wide_line = wide(line);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;

@@ -148,15 +148,6 @@ void read_settings(text::Reader& reader, Settings& settings, LineSink sink) {
   }
 }
 
-int read_settings_file(const char* path, text::Reader& reader, Settings& settings, LineSink sink) {
-  if (text::open_file(reader, path) != 0) {
-    return -1;
-  }
-  read_settings(reader, settings, sink);
-  text::close(reader);
-  return 0;
-}
-
 int open_settings(const char* argument0, text::Reader& reader, SettingsLookup& lookup) {
   lookup.first_place = find_settings_path(argument0, lookup.first);
   if (lookup.first_place != SettingsPlace::none && text::open_file(reader, lookup.first) == 0) {

@@ -115,10 +115,6 @@ SettingsPlace find_settings_path(const char* argument0, char (&path)[kSettingsPa
 /// that no line sets keep their contents; a later line for a family replaces an earlier one.
 void read_settings(text::Reader& reader, Settings& settings, LineSink sink);
 
-/// Opens the file `path` with `reader`, reads it with read_settings and closes it. Returns 0,
-/// or -1 when it fails to open (`settings` untouched, nothing handed to the sink).
-int read_settings_file(const char* path, text::Reader& reader, Settings& settings, LineSink sink);
-
 /// Where the settings file was looked for and found.
 struct SettingsLookup {
   char first[kSettingsPathBytes] = {};  // by find_settings_path's rule; empty when none

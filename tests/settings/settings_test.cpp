@@ -320,14 +320,15 @@ class SettingsFile : public testing::Test {
 TEST_F(SettingsFile, ReadsTheFileBesideArgument0) {
   const std::string folder = root_.string() + "/";
   write_settings(folder, "ZUD_OVOD_TOLV = t\r\nx\r\nZUD_OVOD_PEXO = p");
-  char path[kSettingsPathBytes];
-  ASSERT_EQ(find_settings_path((folder + "zerudud").c_str(), path),
-            SettingsPlace::argument0_folder);
-  EXPECT_EQ(std::string(path), folder + "ZERUDUD.ini");
   const auto reader = std::make_unique<text::Reader>();
+  SettingsLookup lookup;
+  ASSERT_EQ(open_settings((folder + "zerudud").c_str(), *reader, lookup), 0);
+  EXPECT_EQ(lookup.opened, SettingsPlace::argument0_folder);
+  EXPECT_EQ(std::string(lookup.first), folder + "ZERUDUD.ini");
   Settings settings;
   Kept kept;
-  EXPECT_EQ(read_settings_file(path, *reader, settings, {keep, &kept}), 0);
+  read_settings(*reader, settings, {keep, &kept});
+  text::close(*reader);
   EXPECT_EQ(kept.messages, bad(2));
   expect_fields(settings, {"t", "", "p", ""});
 }
@@ -346,12 +347,10 @@ TEST_F(SettingsFile, FailsToOpen) {
   const auto reader = std::make_unique<text::Reader>();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string path = c.folder + "ZERUDUD.ini";
-    Settings settings;
-    Kept kept;
-    EXPECT_EQ(read_settings_file(path.c_str(), *reader, settings, {keep, &kept}), -1);
-    EXPECT_TRUE(kept.verdicts.empty());
-    expect_fields(settings, {});
+    SettingsLookup lookup;
+    EXPECT_EQ(open_settings((c.folder + "zerudud").c_str(), *reader, lookup), -1);
+    EXPECT_EQ(lookup.opened, SettingsPlace::none);
+    EXPECT_EQ(std::string(lookup.first), c.folder + "ZERUDUD.ini");
   }
 }
 

@@ -17,6 +17,7 @@
 #include "platform/command_line.hpp"
 #include "platform/platform.hpp"
 #include "text/slice.hpp"
+#include "text/utf8.hpp"
 
 extern char** environ;
 
@@ -64,6 +65,39 @@ void take_rest_of_sequence(int tty) {
     }
   } else if (second == 'O') {
     read_key_byte(tty);
+  }
+}
+
+// Has the child close every descriptor from 3 up before it runs the tool. glibc 2.34 and
+// later do it in the child with one close_range call; elsewhere each open descriptor of this
+// process from 3 up is marked close-on-exec here, which is as good, since the launcher ends
+// right after the start and needs none of them. Returns false when that could not be done.
+bool close_inherited_descriptors(posix_spawn_file_actions_t& actions) {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+  return ::posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0;
+#else
+  (void)actions;
+  const long most = ::sysconf(_SC_OPEN_MAX);
+  for (int fd = 3; fd < (most > 0 ? most : 1024); ++fd) {
+    const int flags = ::fcntl(fd, F_GETFD);
+    if (flags >= 0 && (flags & FD_CLOEXEC) == 0 && ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC) != 0) {
+      return false;
+    }
+  }
+  return true;
+#endif
+}
+
+// After the lead byte of a UTF-8 character, takes its `following` continuation bytes, each
+// within a tenth of a second of the one before. A character cut short ends the key where it
+// stops; a byte that is no continuation byte cannot be left unread, since a terminal cannot
+// be read ahead, so a sequence broken by one takes that byte with it.
+void take_rest_of_character(int tty, std::size_t following) {
+  for (std::size_t i = 0; i < following; ++i) {
+    const int next = read_key_byte(tty);
+    if (next < 0x80 || next > 0xBF) {
+      return;
+    }
   }
 }
 
@@ -163,11 +197,21 @@ int start_process(std::string_view command_line, const char* project_path) {
   ::sigaddset(&defaults, SIGPIPE);
   ::posix_spawnattr_setsigdefault(&attributes, &defaults);
   ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  // The tool gets the standard streams and nothing else: a descriptor that the caller left
+  // open (a pipe it reads to its end, say) would otherwise stay open as long as the tool runs.
+  posix_spawn_file_actions_t actions;
+  if (::posix_spawn_file_actions_init(&actions) != 0) {
+    ::posix_spawnattr_destroy(&attributes);
+    return -1;
+  }
+  const bool closes = close_inherited_descriptors(actions);
   pid_t child = 0;
   // posix_spawnp reports a program that cannot be executed as a failure, and looks a bare name
   // up on PATH; no shell ever sees the project path.
-  const int failed = ::posix_spawnp(&child, arguments[0], nullptr, &attributes,
-                                    const_cast<char* const*>(arguments), environ);
+  const int failed = closes ? ::posix_spawnp(&child, arguments[0], &actions, &attributes,
+                                             const_cast<char* const*>(arguments), environ)
+                            : -1;
+  ::posix_spawn_file_actions_destroy(&actions);
   ::posix_spawnattr_destroy(&attributes);
   return failed == 0 ? 0 : -1;
 }
@@ -322,12 +366,21 @@ void wait_for_key() {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   if (::tcsetattr(tty, TCSANOW, &raw) == 0) {
-    // Exactly one key is taken; whatever was typed after it stays for the shell.
-    if (read_key_byte(tty) == 0x1b) {
+    // Exactly one key is taken; whatever was typed after it stays for the shell. A key is one
+    // byte, an escape sequence, or a character of several bytes in UTF-8 (é, any Greek or
+    // Cyrillic letter), whose lead byte says how many follow.
+    const int first = read_key_byte(tty);
+    const std::size_t following =
+        first > 0 ? text::utf8_continuation_count(static_cast<unsigned char>(first)) : 0;
+    if (first == 0x1b || following > 0) {
       raw.c_cc[VMIN] = 0;
       raw.c_cc[VTIME] = 1;
       if (::tcsetattr(tty, TCSANOW, &raw) == 0) {
-        take_rest_of_sequence(tty);
+        if (first == 0x1b) {
+          take_rest_of_sequence(tty);
+        } else {
+          take_rest_of_character(tty, following);
+        }
       }
     }
     ::tcsetattr(tty, TCSANOW, &saved);

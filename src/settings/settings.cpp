@@ -155,8 +155,9 @@ int open_settings(const char* argument0, text::Reader& reader, SettingsLookup& l
     return 0;
   }
   // The executable's own folder, resolved through symbolic links, when it is another than the
-  // one just tried: bin/zerudud may be a link into the folder that holds the settings.
-  if (lookup.first_place != SettingsPlace::argument0_folder ||
+  // one just tried: bin/zerudud may be a link into the folder that holds the settings. That
+  // holds too when argument 0's folder left no room for the file name.
+  if (lookup.first_place == SettingsPlace::executable_folder ||
       !platform::looks_beside_executable_second() ||
       find_settings_path("", lookup.second) != SettingsPlace::executable_folder ||
       std::strcmp(lookup.first, lookup.second) == 0) {

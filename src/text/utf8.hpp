@@ -55,6 +55,15 @@ constexpr std::size_t utf8_sequence_length(std::string_view text) {
   return length;
 }
 
+/// How many continuation bytes a UTF-8 character that begins with `lead` has: 1 to 3 for a
+/// lead byte that is used, 0 for an ASCII byte and for a byte that begins no character.
+constexpr std::size_t utf8_continuation_count(unsigned char lead) {
+  return lead >= 0xF0 && lead <= 0xF4   ? 3
+         : lead >= 0xE0 && lead <= 0xEF ? 2
+         : lead >= 0xC2 && lead <= 0xDF ? 1
+                                        : 0;
+}
+
 /// Whether all of `text` is well-formed UTF-8.
 constexpr bool is_utf8(std::string_view text) {
   for (std::size_t at = 0; at < text.size();) {
@@ -81,11 +90,7 @@ constexpr std::size_t utf8_complete_length(std::string_view text) {
   if (at == 0) {
     return text.size();
   }
-  const auto lead = static_cast<unsigned char>(text[at - 1]);
-  const std::size_t wanted = lead >= 0xF0 && lead <= 0xF4   ? 3
-                             : lead >= 0xE0 && lead <= 0xEF ? 2
-                             : lead >= 0xC2 && lead <= 0xDF ? 1
-                                                            : 0;
+  const std::size_t wanted = utf8_continuation_count(static_cast<unsigned char>(text[at - 1]));
   return continuation < wanted ? at - 1 : text.size();
 }
 

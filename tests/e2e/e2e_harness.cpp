@@ -493,6 +493,9 @@ Outcome E2e::run_program(const fs::path& program, const Launch& launch) {
         ::dup2(launch.merged ? out_pipe[1] : err_pipe[1], 2) < 0 || ::chdir(cwd.c_str()) != 0) {
       ::_exit(126);
     }
+    if (launch.descriptor_9 && ::dup2(null, 9) < 0) {
+      ::_exit(126);
+    }
     const Account* const account = launch.account;
     if (account != nullptr && (::setgroups(0, nullptr) != 0 || ::setgid(account->gid) != 0 ||
                                ::setuid(account->uid) != 0)) {

@@ -191,6 +191,7 @@ struct Launch {
   bool out_closed = false;           // standard output a pipe whose reader has gone
   bool err_closed = false;           // standard error a pipe whose reader has gone
   bool keep_tool = false;            // return while the tool that was started still runs
+  bool descriptor_9 = false;         // the caller hands over descriptor 9 open, as `9>file` does
   std::vector<std::string> env;      // NAME=value, for the launcher and its tool
   const Account* account = nullptr;  // run as this user (this process must be root); null: as is
   // With a project argument, zerudud-check runs first with the same arguments: it must predict

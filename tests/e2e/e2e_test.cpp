@@ -1,5 +1,7 @@
 // End-to-end tests of the launcher's outcomes and behaviour, through the harness in
 // e2e_harness.hpp.
+#include <fstream>
+
 #include "e2e_harness.hpp"
 
 namespace zerudud_e2e {
@@ -177,6 +179,23 @@ TEST_F(E2e, SettingsAreFoundBesideTheLauncher) {
     bool through_path;
     Skip skip = {};
   };
+  constexpr Skip kLinkUnderWine = {
+      kUnderWine, "the Windows launcher looks for its settings in argument 0's folder alone"};
+  // A folder under the case's root whose path is `bytes` long, holding links to the launcher
+  // and the checker; returns the launcher link's path.
+  const auto link_in_folder_of = [this](std::size_t bytes) {
+    fs::path folder = root_;
+    while (folder.string().size() < bytes) {
+      const std::size_t left = bytes - folder.string().size() - 1;
+      folder /= std::string(std::min<std::size_t>(left, 200), 'd');
+    }
+    if (folder.string().size() == bytes) {
+      fs::create_directories(folder);
+      fs::create_symlink(launcher_, folder / kLauncherName);
+      fs::create_symlink(checker_, folder / kCheckerName);
+    }
+    return (folder / kLauncherName).string();
+  };
   // A run prefix starts the launcher by the path or name that it is given, and that is argument
   // 0 too, so argument 0 cannot name another file.
   constexpr Skip kArgument0 = {
@@ -202,10 +221,19 @@ TEST_F(E2e, SettingsAreFoundBesideTheLauncher) {
        false, kArgument0},
       // A symbolic link in a folder without settings, started by its path: the settings beside
       // the file it links to.
-      {"by a symbolic link in another folder",
-       "@ROOT@/bin/" + std::string(kLauncherName),
-       false,
-       {kUnderWine, "the Windows launcher looks for its settings in argument 0's folder alone"}},
+      {"by a symbolic link in another folder", "@ROOT@/bin/" + std::string(kLauncherName), false,
+       kLinkUnderWine},
+      // Folders whose path leaves no room for the settings file's name beside argument 0's
+      // own (a folder of 501 to 504 bytes, its slash and "ZERUDUD.ini" make 512 or more), on
+      // either side of where argument 0 itself gets too long.
+      {"by a symbolic link in a folder of 500 bytes", link_in_folder_of(500), false,
+       kLinkUnderWine},
+      {"by a symbolic link in a folder of 501 bytes", link_in_folder_of(501), false,
+       kLinkUnderWine},
+      {"by a symbolic link in a folder of 504 bytes", link_in_folder_of(504), false,
+       kLinkUnderWine},
+      {"by a symbolic link in a folder of 505 bytes", link_in_folder_of(505), false,
+       kLinkUnderWine},
       // Too long for the buffer, but it names the launcher's copy itself.
       {"by a full path of 4,000 characters",
        [this] {
@@ -330,6 +358,30 @@ TEST_F(E2e, ClosedOutputPipes) {
   }
 }
 
+// The tool gets the standard streams and no other descriptor of its caller's: one left open,
+// such as the writing end of a pipe that the caller reads to its end, would hold the caller up
+// for as long as the tool runs.
+TEST_F(E2e, ToolGetsOnlyTheStandardStreams) {
+  if (test_left_out({kUnderWine,
+                     "a POSIX test: descriptors are Linux's, and the Windows start "
+                     "passes no handles (bInheritHandles is FALSE)"})) {
+    GTEST_SKIP();
+  }
+  write_settings(
+      "ZUD_OVOD_TOLV = /bin/sh -c \"if [ -e /dev/fd/9 ]; then echo open; else echo closed; fi "
+      ">@ROOT@/fd9\"\n");
+  write_file(work_ / "p.prj", "<cpu>TOLV\n");
+  Launch launch({"p.prj"});
+  launch.descriptor_9 = true;
+  const Outcome got = run(launch);
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.err, "");
+  std::ifstream answer(root_ / "fd9");
+  std::string line;
+  EXPECT_TRUE(std::getline(answer, line)) << "the tool was not started";
+  EXPECT_EQ(line, "closed");
+}
+
 // The launcher ends as soon as the tool has started, not when the tool ends.
 TEST_F(E2e, LauncherReturnsWhileTheToolRuns) {
   write_settings("ZUD_OVOD_TOLV = @TOOL@\n");
@@ -391,6 +443,10 @@ TEST_F(E2e, KeyWaitInATerminal) {
         "a console control event that ends the program whatever its console mode"}},
       {"Ctrl+S", "\x13", "", false, ""},
       {"two keys typed together", "xy", "", false, "y", kConsoleKeepsTheRest},
+      {"a letter of two bytes in UTF-8, then a letter", "\xc3\xa9x", "", false, "x",
+       kConsoleKeepsTheRest},
+      {"a character of three bytes in UTF-8, then a letter", "\xe2\x82\xacx", "", false, "x",
+       kConsoleKeepsTheRest},
       {"a function key, then a letter", "\x1b[15~z", "", false, "z", kConsoleKeepsTheRest},
       {"an SS3 arrow key, then a letter", "\x1bOAz", "", false, "z", kConsoleKeepsTheRest},
   };

@@ -3,12 +3,12 @@
 // reads no terminal; with --open it runs the launcher beside it and says why it did not start
 // its tool. The parts of the report are in settings_report.cpp, project_report.cpp and
 // start_report.cpp, its writer in report.cpp.
-#include <charconv>
 #include <cstring>
 
 #include "check/check.hpp"
 #include "check/report.hpp"
 #include "platform/platform.hpp"
+#include "text/decimal.hpp"
 #include "text/slice.hpp"
 
 namespace zerudud::check {
@@ -48,10 +48,15 @@ void note(std::string_view text) {
 }
 
 void note(long long number) {
-  char digits[24];
-  const auto result = std::to_chars(digits, digits + sizeof digits, number);
-  note(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
+  char digits[text::kDecimalSize];
+  note(text::decimal(number, digits));
 }
+
+// What the summary needs of the settings: where they were looked for and the file read.
+struct SettingsSeen {
+  const SettingsLookup* lookup = nullptr;  // null when the file was given
+  const char* path = nullptr;              // the file read, when one was
+};
 
 // The file name of `path`, without its folder.
 std::string_view file_name(std::string_view path) {
@@ -117,45 +122,117 @@ void summarize(int status, const Plan& plan, const char* project, const Settings
   }
 }
 
+// The launcher's own argument 0 for a run of zerudud-check started as `argument0`: the same
+// folder, and the file name without "-check", so that the settings lookup meets the path the
+// launcher beside it would meet, limits included.
+char launcher_argument0[platform::kPathBytes];
+
+const char* launcher_argument0_of(const char* argument0) {
+  const std::string_view given(argument0);
+  constexpr std::string_view kSuffix = "-check";
+  const std::size_t at = given.find(kSuffix, platform::directory_length(given));
+  if (at == std::string_view::npos || given.size() >= sizeof launcher_argument0) {
+    return argument0;
+  }
+  std::memcpy(launcher_argument0, given.data(), at);
+  std::memcpy(launcher_argument0 + at, given.data() + at + kSuffix.size(),
+              given.size() - at - kSuffix.size() + 1);
+  return launcher_argument0;
+}
+
+// The effects that describe: what the launcher would print, that it would wait, and what the
+// system says of the start.
+struct Description {
+  StartSeen start;
+};
+
+void describe_print(void* /*context*/, const Message& message) {
+  say(message.stream == Stream::out ? "  zerudud prints on standard output: "
+                                    : "  zerudud prints on standard error: ");
+  say_message(message);
+  say("\n");
+}
+
+void describe_wait(void* /*context*/) {
+  say("  then it waits for a key on the terminal\n");
+}
+
+int describe_start(void* context, const Plan& plan) {
+  Description& description = *static_cast<Description*>(context);
+  description.start = explain_start(plan);
+  return description.start.status == kStarted ? 0 : -1;
+}
+
+struct Explained {
+  const char* argument0;
+};
+
+void on_settings_found(void* context, const Facts& facts) {
+  explain_settings_found(facts, static_cast<const Explained*>(context)->argument0);
+}
+
+void on_line(void* /*context*/, const LineVerdict& verdict) {
+  explain_settings_line(verdict);
+}
+
+// The settings file alone, as the launcher would find and read it; returns whether it was read.
+bool explain_settings_alone(const char* argument0, const char* given_settings) {
+  Description description;
+  const Effects effects = {describe_print, describe_wait, describe_start, &description};
+  RunInput input;
+  input.argument0 = launcher_argument0_of(argument0);
+  input.settings_path = given_settings;
+  Explained explained{input.argument0};
+  Facts facts;
+  if (!gather_settings(input, facts, effects, {on_settings_found, on_line, &explained})) {
+    return false;
+  }
+  explain_settings_read(*facts.settings);
+  return true;
+}
+
 // What the launcher would do with `project`, reported; returns the status it would end with.
 int explain(const char* argument0, const char* given_settings, const char* project) {
-  const SettingsSeen settings = explain_settings(argument0, given_settings);
-  Facts facts;
-  facts.settings = settings.settings;
-  facts.settings_read = settings.read;
-  facts.project_argument = true;
-  facts.project_path = project;
-  facts.project_opened = explain_project(project, facts.family);
-
-  const Plan plan = plan_run(facts, command_line);
-  if (plan.message_count > 0 || plan.waits_for_key) {
-    say("\nzerudud prints\n");
-    for (std::size_t i = 0; i < plan.message_count; ++i) {
-      say(plan.messages[i].stream == Stream::out ? "  on standard output: "
-                                                 : "  on standard error: ");
-      say_message(plan.messages[i]);
-      say("\n");
-    }
-    if (plan.waits_for_key) {
-      say("  then it waits for a key on the terminal\n");
-    }
+  Description description;
+  const Effects effects = {describe_print, describe_wait, describe_start, &description};
+  RunInput input;
+  input.argument0 = launcher_argument0_of(argument0);
+  input.project_path = project;
+  input.settings_path = given_settings;
+  Explained explained{input.argument0};
+  const Facts facts = gather_facts(input, effects, {on_settings_found, on_line, &explained});
+  if (!facts.project_opened) {
+    say("Project: ");
+    say_quoted(project);
+    say("\n  cannot be opened: ");
+    say_open_failure(project);
+    say("\n  (zerudud reads no settings then)\n");
   }
-  StartSeen start;
-  start.status = plan.status;
-  if (plan.starts_tool) {
-    start = explain_start(plan);
+  if (facts.settings_read) {
+    explain_settings_read(*facts.settings);
+    Family family = kNoFamily;
+    explain_project(project, family);
+  }
+  const Plan plan = plan_run(facts, command_line);
+  say("\nWhat zerudud does\n");
+  const int status = carry_out(plan, effects);
+  if (plan.message_count == 0 && !plan.waits_for_key && !plan.starts_tool) {
+    say("  prints nothing\n");
   }
   say("\n");
-  if (!start.certain) {
+  if (!description.start.certain) {
     say("(likely: the order in which Windows searches for a program is not known for sure)\n");
   }
   say("status ");
-  say(start.status);
+  say(status);
   say(": ");
-  say(status_meaning(start.status));
+  say(status_meaning(status));
   say("\n");
-  summarize(start.status, plan, project, settings, start);
-  return start.status;
+  SettingsSeen settings;
+  settings.lookup = facts.lookup;
+  settings.path = facts.settings_path;
+  summarize(status, plan, project, settings, description.start);
+  return status;
 }
 
 char launcher_path[platform::kPathSize];
@@ -320,7 +397,7 @@ int run(int argc, char** argv) {
   const char* const argument0 = argc > 0 ? argv[0] : "";
   int status = 0;
   if (project == nullptr) {
-    status = explain_settings(argument0, given_settings).read ? 0 : kSettingsUnreadable;
+    status = explain_settings_alone(argument0, given_settings) ? 0 : kSettingsUnreadable;
     say("\nstatus ");
     say(status);
     say(status == 0 ? ": the settings file can be read\n" : ": ");

@@ -1,10 +1,10 @@
 // The writer of zerudud-check's report. The report is built in a fixed buffer and written as
 // it fills, so the explainer, like the launcher, needs no heap.
-#include <charconv>
 #include <cstring>
 
 #include "check/report.hpp"
 #include "platform/platform.hpp"
+#include "text/decimal.hpp"
 #include "text/slice.hpp"
 #include "text/utf8.hpp"
 
@@ -48,9 +48,8 @@ void say(std::string_view text) {
 }
 
 void say(long long number) {
-  char digits[24];
-  const auto result = std::to_chars(digits, digits + sizeof digits, number);
-  say(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
+  char digits[text::kDecimalSize];
+  say(text::decimal(number, digits));
 }
 
 // A text from a file, shown so that every byte can be seen: control characters and bytes that
@@ -78,18 +77,15 @@ void say_quoted(std::string_view text) {
   say("\"");
 }
 
-// The message as the launcher prints it, without its line feed.
 void say_message(const Message& message) {
-  char text[600];
-  std::size_t length = render_message(message, text, sizeof text);
-  // A message too long for the buffer is cut between two characters.
-  length = length < sizeof text
-               ? length
-               : text::utf8_complete_length(std::string_view(text, sizeof text - 1));
-  if (length > 0 && text[length - 1] == '\n') {
-    --length;
+  char digits[text::kDecimalSize];
+  std::string_view parts[3];
+  message_parts(message, digits, parts);
+  say("\"");
+  for (const std::string_view part : parts) {
+    say_shown(part);
   }
-  say_quoted(std::string_view(text, length));
+  say("\"");
 }
 
 void say_full_path(const char* path) {

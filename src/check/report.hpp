@@ -24,7 +24,7 @@ void say_shown(std::string_view text);
 /// say_shown in double quotes.
 void say_quoted(std::string_view text);
 
-/// The message as the launcher prints it, quoted, without its line feed.
+/// The message as the launcher prints it, quoted, its line feed shown as \n.
 void say_message(const Message& message);
 
 /// The absolute form of `path`.
@@ -41,17 +41,15 @@ void flush_report();
 
 // ---- the parts ---------------------------------------------------------------------------------
 
-/// The settings file as zerudud-check found and read it.
-struct SettingsSeen {
-  bool read = false;                       // it opened and was read into `settings`
-  const Settings* settings = nullptr;      // the tool commands it set
-  const SettingsLookup* lookup = nullptr;  // where it was looked for; null when given
-  const char* path = nullptr;              // the file read, when it was read
-};
+/// Says where the settings file was looked for and whether it opened; `argument0` is the
+/// launcher's, as the lookup took it.
+void explain_settings_found(const Facts& facts, const char* argument0);
 
-/// Says where the settings file is, by the launcher's rule from `argument0` or as `given`,
-/// every line and what the launcher makes of it, and the three tool commands.
-SettingsSeen explain_settings(const char* argument0, const char* given);
+/// Says what the launcher makes of one settings line.
+void explain_settings_line(const LineVerdict& verdict);
+
+/// Ends the settings part: the three tool commands.
+void explain_settings_read(const Settings& settings);
 
 /// Says where the deciding tag of the project `path` is and why it wins, or that there is
 /// none and the near misses worth telling. Returns whether the project opened, and its family.

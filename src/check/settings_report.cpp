@@ -9,14 +9,12 @@ namespace {
 
 using platform::Stream;
 
-text::Reader settings_reader;
-Settings settings;
-SettingsLookup lookup;
-
 struct SettingsReport {
   int set_by[kFamilyCount] = {};  // the line that last set each family's command
   int lines = 0;
 };
+
+SettingsReport line_report;
 
 void explain_bad_line(std::string_view text) {
   const std::string_view line = text::slice(text, 0, text.find('\n'));
@@ -108,11 +106,10 @@ void explain_line(void* context, const LineVerdict& verdict) {
       } else {
         say("too long (");
         say(static_cast<long long>(verdict.text.size()));
-        say(" characters read; at most 255 with the line feed), reported\n");
+        say(" characters read; at most ");
+        say(static_cast<long long>(kMaxSettingsLine));
+        say(" with the line feed), reported\n");
       }
-      say("          zerudud prints: ");
-      say_message({Stream::err, line_message(verdict.kind), {}, verdict.number});
-      say("\n");
       if (verdict.kind == LineKind::bad_line) {
         explain_bad_line(verdict.text);
       }
@@ -139,74 +136,77 @@ void say_tool_commands(const Settings& settings) {
 
 }  // namespace
 
-SettingsSeen explain_settings(const char* argument0, const char* given) {
-  SettingsSeen seen;
-  seen.settings = &settings;
-  seen.lookup = given == nullptr ? &lookup : nullptr;
-  SettingsReport lines;
+void explain_settings_found(const Facts& facts, const char* argument0) {
+  const SettingsLookup* const lookup = facts.lookup;
   say("Settings file: ");
-  const char* path = given;
-  bool opened = false;
-  if (given != nullptr) {
-    say_full_path(given);
+  if (lookup == nullptr) {
+    say_full_path(facts.settings_path);
     say("\n  given with --settings\n");
-    opened = text::open_file(settings_reader, given) == 0;
-    if (!opened) {
+    if (!facts.settings_read) {
       say("  cannot be read: ");
-      say_open_failure(given);
+      say_open_failure(facts.settings_path);
       say("\n");
     }
+  } else if (lookup->first_place == SettingsPlace::none && !lookup->looked_second) {
+    say("none\n  argument 0, ");
+    say_quoted(argument0);
+    say(", gives no folder whose path leaves room for \"");
+    say(kSettingsFileName);
+    say("\" (");
+    say(static_cast<long long>(kSettingsPathSize - 1));
+    say(" characters at most), and the running executable's folder is unknown\n");
   } else {
-    opened = open_settings(argument0, settings_reader, lookup) == 0;
-    if (lookup.first_place == SettingsPlace::none) {
-      say("none\n  argument 0, ");
+    if (lookup->first_place == SettingsPlace::none) {
+      say("none in the folder of argument 0, ");
       say_quoted(argument0);
-      say(", gives no folder whose path leaves room for \"ZERUDUD.ini\" (511 characters at "
-          "most), and the running executable's folder is unknown\n");
-      return seen;
-    }
-    path = lookup.opened == SettingsPlace::executable_folder && lookup.looked_second ? lookup.second
-                                                                                     : lookup.first;
-    say_full_path(lookup.first);
-    say("\n  ");
-    if (lookup.first_place == SettingsPlace::argument0_folder) {
-      say("in the folder of argument 0, ");
-      say_quoted(argument0);
-      say("\n");
+      say(": its path leaves no room for \"");
+      say(kSettingsFileName);
+      say("\" (");
+      say(static_cast<long long>(kSettingsPathSize - 1));
+      say(" characters at most)\n");
     } else {
-      say("in the running executable's folder: argument 0, ");
-      say_quoted(argument0);
-      say(", names no folder, or one too long\n");
-    }
-    if (lookup.opened != lookup.first_place || lookup.looked_second) {
-      say("  cannot be read: ");
-      say_open_failure(lookup.first);
-      say("\n");
-    }
-    if (lookup.looked_second) {
-      say("  then looked in the running executable's own folder: ");
-      say_full_path(lookup.second);
-      say("\n");
-      if (!opened) {
+      say_full_path(lookup->first);
+      say("\n  ");
+      if (lookup->first_place == SettingsPlace::argument0_folder) {
+        say("in the folder of argument 0, ");
+        say_quoted(argument0);
+        say("\n");
+      } else {
+        say("in the running executable's folder: argument 0, ");
+        say_quoted(argument0);
+        say(", names no folder, or one too long\n");
+      }
+      if (lookup->opened != lookup->first_place || lookup->looked_second) {
         say("  cannot be read: ");
-        say_open_failure(lookup.second);
+        say_open_failure(lookup->first);
+        say("\n");
+      }
+    }
+    if (lookup->looked_second) {
+      say("  then looked in the running executable's own folder: ");
+      say_full_path(lookup->second);
+      say("\n");
+      if (!facts.settings_read) {
+        say("  cannot be read: ");
+        say_open_failure(lookup->second);
         say("\n");
       }
     }
   }
-  if (!opened) {
-    return seen;
+  if (facts.settings_read) {
+    say("\nSettings lines\n");
   }
-  say("\nSettings lines\n");
-  read_settings(settings_reader, settings, {explain_line, &lines});
-  text::close(settings_reader);
-  if (lines.lines == 0) {
+}
+
+void explain_settings_line(const LineVerdict& verdict) {
+  explain_line(&line_report, verdict);
+}
+
+void explain_settings_read(const Settings& settings) {
+  if (line_report.lines == 0) {
     say("  none: the file is empty\n");
   }
   say_tool_commands(settings);
-  seen.read = true;
-  seen.path = path;
-  return seen;
 }
 
 }  // namespace zerudud::check

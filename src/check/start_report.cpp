@@ -10,6 +10,7 @@ namespace {
 
 platform::ArgumentVector arguments;
 platform::ProgramLookup program;
+platform::StartProbe probe;
 char program_name[platform::kCommandLineSize];
 const char* program_words[platform::kCommandLineSize / 2 + 2];
 
@@ -39,11 +40,7 @@ StartSeen explain_start(const Plan& plan) {
   const int words =
       platform::split_command_line(tool, program_name, sizeof program_name, program_words,
                                    sizeof program_words / sizeof program_words[0]);
-  if (words <= 0) {
-    say("  the command names no program\n");
-    return seen;
-  }
-  const std::string_view name = program_words[0];
+  const std::string_view name = words > 0 ? program_words[0] : std::string_view();
   seen.program = name;
   if (platform::argument_vector(plan.command_line, plan.project_path, arguments) > 0) {
     say("  argument vector:");
@@ -54,26 +51,41 @@ StartSeen explain_start(const Plan& plan) {
     }
     say("\n");
   }
-  platform::find_program(name, tool, program);
-  seen.certain = program.certain;
-  seen.found = program.found;
-  seen.executable = program.found && program.regular && program.executable;
-  const bool unquoted_with_blank =
-      !program.certain && tool[0] != '"' && tool.find_first_of(" \t") != std::string_view::npos;
-  say_lookup(name);
-  if (program.found && program.regular && program.executable) {
-    if (unquoted_with_blank) {
-      say("  the program path is not in double quotes, so Windows takes its first word, ");
-      say_quoted(name);
-      say(", which names this program; if the program you meant holds a blank, quote it\n");
+  if (platform::probe_start(plan.command_line, plan.project_path, probe) == 0) {
+    // The system's own answer, asked without running the tool.
+    seen.found = probe.program[0] != '\0';
+    seen.executable = probe.starts;
+    if (probe.starts) {
+      say("  the system starts ");
+      say_quoted(probe.program);
+      say("\n");
+      seen.status = kStarted;
+      return seen;
     }
-    seen.status = kStarted;
+    say("  the system refuses to start it: ");
+    say(probe.reason);
+    if (probe.program[0] != '\0') {
+      say(" (the last file tried: ");
+      say_quoted(probe.program);
+      say(")");
+    }
+    say("\n");
+    if (words <= 0) {
+      say("  the command names no program\n");
+    }
     return seen;
   }
-  if (unquoted_with_blank) {
-    say("  the program path is not in double quotes and holds a blank: Windows then also tries "
-        "longer names up to each later blank\n");
+  // The system would not be asked: judged from the files alone.
+  seen.certain = false;
+  if (words <= 0) {
+    say("  the command names no program\n");
+    return seen;
   }
+  platform::find_program(name, tool, program);
+  seen.found = program.found;
+  seen.executable = program.found && program.regular && program.executable;
+  say_lookup(name);
+  seen.status = seen.executable ? kStarted : kToolNotStarted;
   return seen;
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/platform.hpp"
 #include "settings/settings.hpp"
+#include "text/decimal.hpp"
 #include "text/text_reader.hpp"
 
 namespace zerudud {
@@ -53,7 +54,9 @@ struct Facts {
   bool project_opened = false;
   bool settings_read = false;  // the settings file opened and was read into `settings`
   const Settings* settings = nullptr;
-  Family family = kNoFamily;  // the scan's result
+  const SettingsLookup* lookup = nullptr;  // where the settings file was looked for
+  const char* settings_path = nullptr;     // the settings file read, when one was
+  Family family = kNoFamily;               // the scan's result
 };
 
 /// One message of a plan: `format` with its "%s" taken by `text` or its "%d" by `number`.
@@ -63,6 +66,12 @@ struct Message {
   std::string_view text;
   long long number = 0;
 };
+
+/// The message's text in three parts, to be written one after the other: the format before its
+/// placeholder, the placeholder's value (a "%d" in decimal, written into `digits`), the rest. A
+/// format without a placeholder is all in the first part.
+void message_parts(const Message& message, char (&digits)[text::kDecimalSize],
+                   std::string_view (&parts)[3]);
 
 inline constexpr std::size_t kMostPlanMessages = 3;
 
@@ -92,16 +101,57 @@ std::size_t build_command_line(std::string_view tool_command, std::string_view p
 /// Decides the run from `facts`, building the command line in `command_line`.
 Plan plan_run(const Facts& facts, char (&command_line)[platform::kCommandLineBytes]);
 
-/// Writes `message`'s text into `out` (`size` bytes, zero-terminated). Returns its length, or
-/// the length it would have when it does not fit (and `out` holds what fitted).
-std::size_t render_message(const Message& message, char* out, std::size_t size);
+/// What carrying out a plan does to the world, handed in: the launcher's effects print, wait
+/// and start; zerudud-check's describe instead. The settings lines' messages go through `print`
+/// too, as they are met.
+struct Effects {
+  void (*print)(void* context, const Message& message);
+  void (*wait_for_key)(void* context);
+  /// Starts the tool of a plan that starts one; returns 0 when it started.
+  int (*start)(void* context, const Plan& plan);
+  void* context;
+};
 
-/// Carries `plan` out: prints its messages, waits for a key, starts the tool. Returns the exit
-/// status: the plan's, or kToolNotStarted when the start fails.
-int carry_out(const Plan& plan);
+/// The effects of a real run: platform::write, platform::wait_for_key, platform::start_process.
+const Effects& system_effects();
 
-/// The whole run: checks the argument, opens the project, reads the settings beside the
-/// launcher, scans the project, plans and carries the plan out. Returns the exit status.
+/// Carries `plan` out through `effects`: prints its messages, waits for a key, starts the tool.
+/// Returns the exit status: the plan's, or kToolNotStarted when the start fails.
+int carry_out(const Plan& plan, const Effects& effects);
+
+/// What gather_facts reports as it goes, besides the facts; any member may be null.
+struct Observer {
+  /// The settings lookup is done; `facts.lookup` and `facts.settings_path` say where it looked and
+  /// what opened. Called before the first line's verdict, and also when nothing opened.
+  void (*settings_found)(void* context, const Facts& facts);
+  /// Every settings line's verdict, in the order of the file, just before its message (if it
+  /// has one) is printed.
+  void (*line)(void* context, const LineVerdict& verdict);
+  void* context;
+};
+
+/// The start of a run: the launcher's path as it was started, its project argument (null when
+/// there is none), and for zerudud-check a settings file given in place of the lookup.
+struct RunInput {
+  const char* argument0 = "";
+  const char* project_path = nullptr;
+  const char* settings_path = nullptr;  // null: the launcher's lookup beside argument 0
+};
+
+/// Gathers the facts of a run in the launcher's order: opens the project, finds and reads the
+/// settings (each faulty line's message printed through `effects` as it is met), scans the
+/// project, and closes both files. Stops where the launcher stops: a fact after a failed check
+/// is not looked at. The settings and the lookup live in this module's static storage until the
+/// next call.
+Facts gather_facts(const RunInput& input, const Effects& effects, const Observer& observer);
+
+/// The settings step of gather_facts alone: finds and reads the settings into `facts`. Returns
+/// whether they were read.
+bool gather_settings(const RunInput& input, Facts& facts, const Effects& effects,
+                     const Observer& observer);
+
+/// The whole run: gathers the facts, plans and carries the plan out with the system's effects.
+/// Returns the exit status.
 int run(int argc, char** argv);
 
 }  // namespace zerudud

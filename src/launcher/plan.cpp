@@ -1,4 +1,3 @@
-#include <charconv>
 #include <cstring>
 
 #include "launcher/launcher.hpp"
@@ -108,32 +107,18 @@ Plan plan_run(const Facts& facts, char (&command_line)[platform::kCommandLineByt
   return plan;
 }
 
-std::size_t render_message(const Message& message, char* out, std::size_t size) {
-  char digits[24];
-  std::string_view argument = message.text;
-  const std::size_t at = message.format.find('%');
-  const bool has_placeholder = at != std::string_view::npos && at + 1 < message.format.size();
-  if (has_placeholder && message.format[at + 1] == 'd') {
-    const auto result = std::to_chars(digits, digits + sizeof digits, message.number);
-    argument = std::string_view(digits, static_cast<std::size_t>(result.ptr - digits));
+void message_parts(const Message& message, char (&digits)[text::kDecimalSize],
+                   std::string_view (&parts)[3]) {
+  const std::string_view format = message.format;
+  const std::size_t at = format.find('%');
+  if (at == std::string_view::npos || at + 1 >= format.size()) {
+    parts[0] = format;
+    parts[1] = parts[2] = {};
+    return;
   }
-  const std::string_view parts[] = {
-      text::slice(message.format, 0, has_placeholder ? at : message.format.size()),
-      has_placeholder ? argument : std::string_view(),
-      has_placeholder ? text::slice(message.format, at + 2) : std::string_view()};
-  std::size_t length = 0;
-  for (const std::string_view part : parts) {
-    for (const char c : part) {
-      if (length + 1 < size) {
-        out[length] = c;
-      }
-      ++length;
-    }
-  }
-  if (size > 0) {
-    out[length < size ? length : size - 1] = '\0';
-  }
-  return length;
+  parts[0] = text::slice(format, 0, at);
+  parts[1] = format[at + 1] == 'd' ? text::decimal(message.number, digits) : message.text;
+  parts[2] = text::slice(format, at + 2);
 }
 
 }  // namespace zerudud

@@ -7,7 +7,6 @@
 // the settings file's bytes as they stand (see command_line_length).
 #pragma once
 
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -80,6 +79,22 @@ std::size_t command_line_length(std::string_view tool_command, std::string_view 
 /// holds kCommandLineSize characters or more).
 int start_process(std::string_view command_line, const char* project_path);
 
+/// What the system says of starting a tool, asked in a way that runs none of the tool's own
+/// code: on Windows the process is created suspended on exactly the launcher's command line and
+/// then ended; on Linux a child stops at its exec and is killed there.
+struct StartProbe {
+  bool starts = false;                // start_process would return 0
+  bool asked = true;                  // the system was asked; false when it refused the probe
+  int error = 0;                      // the system's error code when it would not start
+  char reason[256] = {};              // the system's own words for that error
+  char program[kPathBytes] = {};      // the file the system resolved and would run, when known
+};
+
+/// Asks the system whether start_process(command_line, project_path) would start the tool, and
+/// which file it would run, without running any of the tool's code. Returns 0 when the
+/// system answered (see `out.starts`), -1 when it refused the probe.
+int probe_start(std::string_view command_line, const char* project_path, StartProbe& out);
+
 /// The arguments of a tool started from an argument vector.
 struct ArgumentVector {
   char text[kCommandLineSize];                 // the words, zero-terminated one after another
@@ -139,25 +154,5 @@ enum class Stream { out, err };
 /// and writes the text to a console as it is (WriteConsoleW); to a file or a pipe it writes it
 /// in the ANSI code page, each character that the code page lacks as '?', never as a look-alike.
 void write(Stream stream, std::string_view a, std::string_view b = {}, std::string_view c = {});
-
-/// Writes `format` with its one "%s" or "%d" replaced by `arg`; a format without a
-/// placeholder is written as it stands.
-inline void print(Stream stream, std::string_view format, std::string_view arg = {}) {
-  const std::size_t at = format.find('%');
-  if (at == std::string_view::npos || at + 1 >= format.size()) {
-    write(stream, format);
-  } else {
-    // Built directly rather than with substr(), whose out_of_range throw would link the whole
-    // C++ exception runtime into the Windows program.
-    write(stream, {format.data(), at}, arg, {format.data() + at + 2, format.size() - at - 2});
-  }
-}
-
-/// Writes `format` with its one "%d" replaced by `number` in decimal.
-inline void print(Stream stream, std::string_view format, long long number) {
-  char digits[24];
-  const auto result = std::to_chars(digits, digits + sizeof digits, number);
-  print(stream, format, std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
-}
 
 }  // namespace zerudud::platform

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/ptrace.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -68,26 +69,6 @@ void take_rest_of_sequence(int tty) {
   }
 }
 
-// Has the child close every descriptor from 3 up before it runs the tool. glibc 2.34 and
-// later do it in the child with one close_range call; elsewhere each open descriptor of this
-// process from 3 up is marked close-on-exec here, which is as good, since the launcher ends
-// right after the start and needs none of them. Returns false when that could not be done.
-bool close_inherited_descriptors(posix_spawn_file_actions_t& actions) {
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
-  return ::posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0;
-#else
-  (void)actions;
-  const long most = ::sysconf(_SC_OPEN_MAX);
-  for (int fd = 3; fd < (most > 0 ? most : 1024); ++fd) {
-    const int flags = ::fcntl(fd, F_GETFD);
-    if (flags >= 0 && (flags & FD_CLOEXEC) == 0 && ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC) != 0) {
-      return false;
-    }
-  }
-  return true;
-#endif
-}
-
 // After the lead byte of a UTF-8 character, takes its `following` continuation bytes, each
 // within a tenth of a second of the one before. A character cut short ends the key where it
 // stops; a byte that is no continuation byte cannot be left unread, since a terminal cannot
@@ -98,6 +79,126 @@ void take_rest_of_character(int tty, std::size_t following) {
     if (next < 0x80 || next > 0xBF) {
       return;
     }
+  }
+}
+
+// The descriptor through which a probing child tells which files it tries; -1 elsewhere.
+int probe_pipe = -1;
+
+// What a probing child writes when the system does not let it be traced.
+constexpr int kProbeRefused = INT_MIN;
+
+// In a probing child, tells the parent the file about to be tried.
+void tell_probe(const char* file, std::size_t length) {
+  if (probe_pipe >= 0 && length < kPathBytes) {
+    const int word = static_cast<int>(length);
+    (void)!::write(probe_pipe, &word, sizeof word);
+    (void)!::write(probe_pipe, file, length);
+  }
+}
+
+// Reads exactly `size` bytes; false at the end of the pipe or on an error.
+bool read_all(int fd, void* into, std::size_t size) {
+  auto* at = static_cast<char*>(into);
+  while (size > 0) {
+    const ssize_t got = ::read(fd, at, size);
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got <= 0) {
+      return false;
+    }
+    at += got;
+    size -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+void copy_reason(int error, StartProbe& out) {
+  const char* const text = ::strerror(error);
+  const std::size_t length = std::min(std::strlen(text), sizeof out.reason - 1);
+  std::memcpy(out.reason, text, length);
+  out.reason[length] = '\0';
+}
+
+int refuse_probe(StartProbe& out) {
+  out.asked = false;
+  return -1;
+}
+
+// Sets up the child that becomes the tool: SIGPIPE at its default action, like any program
+// started from a shell, whatever the launcher did with it for its own messages; and the
+// standard streams but no other descriptor, since one that the caller left open (a pipe it
+// reads to its end, say) would stay open as long as the tool runs.
+void prepare_tool_process() {
+  ::signal(SIGPIPE, SIG_DFL);
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+  if (probe_pipe < 0) {
+    ::close_range(3, ~0U, 0);
+    return;
+  }
+  ::close_range(3, static_cast<unsigned>(probe_pipe) - 1, 0);
+  ::close_range(static_cast<unsigned>(probe_pipe) + 1, ~0U, 0);
+#else
+  const long most = ::sysconf(_SC_OPEN_MAX);
+  for (int fd = 3; fd < (most > 0 ? most : 1024); ++fd) {
+    if (fd != probe_pipe) {
+      ::close(fd);
+    }
+  }
+#endif
+}
+
+// Runs `args[0]` with `args`, replacing this process; returns only when that fails, with the
+// error. A name with a '/' is the file itself; a bare name is looked up in each folder of PATH
+// in turn ("/bin:/usr/bin" when PATH is not set; an empty folder is the current one), going on
+// past a folder where it is missing or not permitted, as posix_spawnp does. A file that the
+// system cannot execute (no program, no "#!" line) is never handed to a shell. The launcher
+// and zerudud-check's probe both start through this one search.
+int exec_search(const char* const* args) {
+  char* const* const argv = const_cast<char* const*>(args);
+  const char* const name = args[0];
+  const std::size_t name_length = std::strlen(name);
+  if (name_length == 0) {
+    return ENOENT;
+  }
+  if (std::strchr(name, '/') != nullptr) {
+    tell_probe(name, name_length);
+    ::execve(name, argv, environ);
+    return errno;
+  }
+  const char* const path = std::getenv("PATH");
+  std::string_view folders = path != nullptr ? path : "/bin:/usr/bin";
+  static char candidate[kPathSize];
+  bool denied = false;
+  for (;;) {
+    const std::size_t colon = folders.find(':');
+    const std::string_view folder = text::slice(folders, 0, colon);
+    const std::size_t slash = folder.empty() ? 0 : 1;
+    if (folder.size() + slash + name_length < sizeof candidate) {
+      std::memcpy(candidate, folder.data(), folder.size());
+      candidate[folder.size()] = '/';
+      std::memcpy(candidate + folder.size() + slash, name, name_length + 1);
+      tell_probe(candidate, folder.size() + slash + name_length);
+      ::execve(candidate, argv, environ);
+      switch (errno) {
+        case EACCES:
+          denied = true;
+          break;
+        case ENOENT:
+        case ESTALE:
+        case ENOTDIR:
+        case ENODEV:
+        case ETIMEDOUT:
+          break;
+        default:
+          return errno;
+      }
+    }
+    if (colon == std::string_view::npos) {
+      return denied ? EACCES : ENOENT;
+    }
+    folders.remove_prefix(colon + 1);
   }
 }
 
@@ -185,35 +286,100 @@ int start_process(std::string_view command_line, const char* project_path) {
   if (argument_vector(command_line, project_path, tool_arguments) <= 0) {
     return -1;
   }
-  const char* const* const arguments = tool_arguments.args;
-  // The tool starts with SIGPIPE at its default action, like any program started from a
-  // shell, whatever the launcher did with it for its own messages.
-  posix_spawnattr_t attributes;
-  sigset_t defaults;
-  if (::posix_spawnattr_init(&attributes) != 0) {
+  // vfork: the parent waits only until the tool's exec succeeds or the child gives up, and the
+  // child leaves its error in `error`, which it shares with the parent until then.
+  volatile int error = 0;
+  const pid_t child = ::vfork();
+  if (child == 0) {
+    prepare_tool_process();
+    error = exec_search(tool_arguments.args);
+    ::_exit(127);
+  }
+  if (child < 0) {
     return -1;
   }
-  ::sigemptyset(&defaults);
-  ::sigaddset(&defaults, SIGPIPE);
-  ::posix_spawnattr_setsigdefault(&attributes, &defaults);
-  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-  // The tool gets the standard streams and nothing else: a descriptor that the caller left
-  // open (a pipe it reads to its end, say) would otherwise stay open as long as the tool runs.
-  posix_spawn_file_actions_t actions;
-  if (::posix_spawn_file_actions_init(&actions) != 0) {
-    ::posix_spawnattr_destroy(&attributes);
+  if (error != 0) {
+    // The child has ended; reap it, so that no zombie waits for the launcher's end.
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
     return -1;
   }
-  const bool closes = close_inherited_descriptors(actions);
-  pid_t child = 0;
-  // posix_spawnp reports a program that cannot be executed as a failure, and looks a bare name
-  // up on PATH; no shell ever sees the project path.
-  const int failed = closes ? ::posix_spawnp(&child, arguments[0], &actions, &attributes,
-                                             const_cast<char* const*>(arguments), environ)
-                            : -1;
-  ::posix_spawn_file_actions_destroy(&actions);
-  ::posix_spawnattr_destroy(&attributes);
-  return failed == 0 ? 0 : -1;
+  return 0;
+}
+
+int probe_start(std::string_view command_line, const char* project_path, StartProbe& out) {
+  out = StartProbe{};
+  if (argument_vector(command_line, project_path, tool_arguments) <= 0) {
+    out.error = ENOENT;
+    copy_reason(ENOENT, out);
+    return 0;
+  }
+  // The child tells through the pipe which file it tries, then why it gave up; a successful
+  // exec closes the pipe and, being traced, stops the child before the tool's first
+  // instruction.
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) {
+    return refuse_probe(out);
+  }
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(report[0]);
+    probe_pipe = report[1];
+    if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
+      (void)!::write(report[1], &kProbeRefused, sizeof kProbeRefused);
+      ::_exit(127);
+    }
+    prepare_tool_process();
+    const int gave_up_with = -exec_search(tool_arguments.args);
+    (void)!::write(report[1], &gave_up_with, sizeof gave_up_with);
+    ::_exit(127);
+  }
+  ::close(report[1]);
+  if (child < 0) {
+    ::close(report[0]);
+    return refuse_probe(out);
+  }
+  // What the child wrote: for each file tried its path's length and bytes, then, when no exec
+  // succeeded, the error as a negative number.
+  int word = 0;
+  int error = 0;
+  bool gave_up = false;
+  while (read_all(report[0], &word, sizeof word)) {
+    if (word < 0) {
+      gave_up = true;
+      error = word == kProbeRefused ? word : -word;
+      break;
+    }
+    if (word >= static_cast<int>(sizeof out.program) ||
+        !read_all(report[0], out.program, static_cast<std::size_t>(word))) {
+      break;
+    }
+    out.program[word] = '\0';
+  }
+  ::close(report[0]);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  const bool stopped = WIFSTOPPED(status);
+  if (stopped) {
+    ::kill(child, SIGKILL);
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  if (gave_up && error == kProbeRefused) {
+    return refuse_probe(out);
+  }
+  if (gave_up) {
+    out.error = error;
+    copy_reason(error, out);
+    return 0;
+  }
+  if (!stopped) {
+    return refuse_probe(out);
+  }
+  out.starts = true;
+  return 0;
 }
 
 void find_program(std::string_view name, std::string_view /*tool_command*/, ProgramLookup& out) {

@@ -456,7 +456,66 @@ Outcome E2e::run(const Launch& launch) {
   Outcome got = run_program(launcher_, launch);
   EXPECT_EQ(predicted.status, got.status) << "zerudud-check predicted another status; its report:\n"
                                           << predicted.out;
+  // The messages it says the launcher prints are the launcher's, byte for byte, but on a
+  // stream whose reader has gone.
+  const PredictedStreams streams = predicted_streams(predicted.out);
+  if (!launch.out_closed) {
+    EXPECT_EQ(launch.merged ? streams.both : streams.out, shown_stream(got.out))
+        << "zerudud-check predicted other messages on standard output; its report:\n"
+        << predicted.out;
+  }
+  if (!launch.merged && !launch.err_closed) {
+    EXPECT_EQ(streams.err, shown_stream(got.err))
+        << "zerudud-check predicted other messages on standard error; its report:\n"
+        << predicted.out;
+  }
   return got;
+}
+
+// The launcher's stream as zerudud-check's report shows a message: line ends as a line feed,
+// shown as \n, a tab as \t, other control characters as \xNN.
+std::string shown_stream(std::string_view stream) {
+  const std::string text = replace_all(std::string(stream), "\r\n", "\n");
+  std::string shown;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '\t') {
+      shown += "\\t";
+    } else if (byte == '\n') {
+      shown += "\\n";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      constexpr char kHex[] = "0123456789ABCDEF";
+      shown += {'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
+PredictedStreams predicted_streams(std::string_view report) {
+  PredictedStreams streams;
+  constexpr std::string_view kOut = "zerudud prints on standard output: \"";
+  constexpr std::string_view kErr = "zerudud prints on standard error: \"";
+  std::size_t at = 0;
+  while (at < report.size()) {
+    std::size_t end = report.find('\n', at);
+    end = end == std::string_view::npos ? report.size() : end;
+    std::string_view line = report.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.back() == '\r') {
+      line.remove_suffix(1);
+    }
+    for (const auto& [marker, into] : {std::pair{kOut, &streams.out}, std::pair{kErr, &streams.err}}) {
+      const std::size_t found = line.find(marker);
+      if (found != std::string_view::npos && line.back() == '"') {
+        const std::size_t from = found + marker.size();
+        *into += line.substr(from, line.size() - 1 - from);
+        streams.both += line.substr(from, line.size() - 1 - from);
+      }
+    }
+  }
+  return streams;
 }
 
 Outcome E2e::run_program(const fs::path& program, const Launch& launch) {

@@ -160,6 +160,19 @@ std::string lines(std::string_view text);
 std::string replace_all(std::string text, std::string_view from, std::string_view to);
 void write_file(const fs::path& path, std::string_view text);
 
+/// The messages that zerudud-check's report says the launcher prints, each stream's in order,
+/// in the report's shown form (see shown_stream).
+struct PredictedStreams {
+  std::string out;
+  std::string err;
+  std::string both;  // the two in the order printed, as on one stream
+};
+PredictedStreams predicted_streams(std::string_view report);
+
+/// A stream of the launcher's in the form the report shows messages: line ends as \n, a tab as
+/// \t, other control characters as \xNN.
+std::string shown_stream(std::string_view stream);
+
 /// The entries of the recorder's file, "cwd TEXT", "cmd TEXT" and "arg TEXT", one per item;
 /// empty when the tool never ran. Each item is read by its byte count, so any bytes come back.
 std::vector<std::string> read_record(const fs::path& path);

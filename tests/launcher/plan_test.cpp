@@ -13,9 +13,11 @@ using platform::Stream;
 std::string rendered(const Plan& plan) {
   std::string out;
   for (std::size_t i = 0; i < plan.message_count; ++i) {
-    char text[128];
-    const std::size_t length = render_message(plan.messages[i], text, sizeof text);
-    out += (plan.messages[i].stream == Stream::out ? "out: " : "err: ") + std::string(text, length);
+    char digits[text::kDecimalSize];
+    std::string_view parts[3];
+    message_parts(plan.messages[i], digits, parts);
+    out += (plan.messages[i].stream == Stream::out ? "out: " : "err: ") + std::string(parts[0]) +
+           std::string(parts[1]) + std::string(parts[2]);
   }
   return out;
 }
@@ -114,12 +116,26 @@ TEST(PlanRun, CommandLineLimit) {
   }
 }
 
-// A message that does not fit is cut, always zero-terminated, and its full length returned.
-TEST(RenderMessage, CutsToFit) {
-  const Message message{Stream::err, "bad line (#%d) in INI File\n", {}, 12};
-  char text[8];
-  EXPECT_EQ(render_message(message, text, sizeof text), 27u);
-  EXPECT_EQ(std::string(text), "bad lin");
+// The one formatter of messages: the text before the placeholder, its value, the rest.
+TEST(MessageParts, Placeholders) {
+  struct Case {
+    Message message;
+    std::string want;
+  };
+  const Case cases[] = {
+      {{Stream::err, "No file specified...\n", {}, 0}, "No file specified...\n"},
+      {{Stream::err, "Error opening file ''%s''\n", "a b.prj", 0}, "Error opening file ''a b.prj''\n"},
+      {{Stream::err, "bad line (#%d) in INI File\n", {}, 12}, "bad line (#12) in INI File\n"},
+      {{Stream::err, "%d", {}, -9223372036854775807LL - 1}, "-9223372036854775808"},
+      {{Stream::err, "ends in %", "x", 0}, "ends in %"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.want);
+    char digits[text::kDecimalSize];
+    std::string_view parts[3];
+    message_parts(c.message, digits, parts);
+    EXPECT_EQ(std::string(parts[0]) + std::string(parts[1]) + std::string(parts[2]), c.want);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,135 @@
+// The run, in three steps: gather the facts, plan, carry the plan out. zerudud-check takes the
+// same steps with effects that describe instead of print, wait and start.
+#include <cstring>
+
+#include "launcher/launcher.hpp"
+#include "platform/platform.hpp"
+
+namespace zerudud {
+
+namespace {
+
+using platform::Stream;
+
+// The run's state. The project stays open while the settings are read, so each file has a
+// reader of its own.
+text::Reader project_reader;
+text::Reader settings_reader;
+Settings settings;
+SettingsLookup settings_lookup;
+char command_line[platform::kCommandLineBytes];
+
+void print_message(void* /*context*/, const Message& message) {
+  char digits[text::kDecimalSize];
+  std::string_view parts[3];
+  message_parts(message, digits, parts);
+  platform::write(message.stream, parts[0], parts[1], parts[2]);
+}
+
+void wait_for_key(void* /*context*/) {
+  platform::wait_for_key();
+}
+
+int start_tool(void* /*context*/, const Plan& plan) {
+  return platform::start_process(plan.command_line, plan.project_path);
+}
+
+constexpr Effects kSystemEffects = {print_message, wait_for_key, start_tool, nullptr};
+
+// Overlong and faulty settings lines are reported as they are met, before any later outcome.
+struct LineReport {
+  const Effects* effects;
+  const Observer* observer;
+};
+
+void report_line(void* context, const LineVerdict& verdict) {
+  const LineReport& report = *static_cast<const LineReport*>(context);
+  const std::string_view format = line_message(verdict.kind);
+  if (report.observer->line != nullptr) {
+    report.observer->line(report.observer->context, verdict);
+  }
+  if (!format.empty()) {
+    report.effects->print(report.effects->context, {Stream::err, format, {}, verdict.number});
+  }
+}
+
+// Opens the settings file given, or the one the lookup finds beside argument 0; fills the
+// facts' lookup and path. Returns 0 with the file open in settings_reader.
+int open_run_settings(const RunInput& input, Facts& facts) {
+  settings_lookup = SettingsLookup{};
+  facts.lookup = &settings_lookup;
+  if (input.settings_path != nullptr) {
+    facts.lookup = nullptr;
+    facts.settings_path = input.settings_path;
+    return text::open_file(settings_reader, input.settings_path);
+  }
+  if (open_settings(input.argument0, settings_reader, settings_lookup) != 0) {
+    return -1;
+  }
+  facts.settings_path = settings_lookup.opened == SettingsPlace::executable_folder &&
+                                settings_lookup.looked_second
+                            ? settings_lookup.second
+                            : settings_lookup.first;
+  return 0;
+}
+
+}  // namespace
+
+const Effects& system_effects() {
+  return kSystemEffects;
+}
+
+Facts gather_facts(const RunInput& input, const Effects& effects, const Observer& observer) {
+  Facts facts;
+  facts.project_argument = input.project_path != nullptr;
+  if (facts.project_argument) {
+    facts.project_path = input.project_path;
+    facts.project_opened = text::open_file(project_reader, facts.project_path) == 0;
+  }
+  if (facts.project_opened) {
+    if (gather_settings(input, facts, effects, observer)) {
+      facts.family = scan_for_family(project_reader).family;
+    }
+    text::close(project_reader);
+  }
+  return facts;
+}
+
+bool gather_settings(const RunInput& input, Facts& facts, const Effects& effects,
+                     const Observer& observer) {
+  settings = Settings{};
+  facts.settings = &settings;
+  facts.settings_read = open_run_settings(input, facts) == 0;
+  if (observer.settings_found != nullptr) {
+    observer.settings_found(observer.context, facts);
+  }
+  if (facts.settings_read) {
+    LineReport report{&effects, &observer};
+    read_settings(settings_reader, settings, {report_line, &report});
+    text::close(settings_reader);
+  }
+  return facts.settings_read;
+}
+
+int carry_out(const Plan& plan, const Effects& effects) {
+  for (std::size_t i = 0; i < plan.message_count; ++i) {
+    effects.print(effects.context, plan.messages[i]);
+  }
+  if (plan.waits_for_key) {
+    effects.wait_for_key(effects.context);
+  }
+  if (plan.starts_tool) {
+    return effects.start(effects.context, plan) == 0 ? kStarted : kToolNotStarted;
+  }
+  return plan.status;
+}
+
+int run(int argc, char** argv) {
+  RunInput input;
+  input.argument0 = argc > 0 ? argv[0] : "";
+  input.project_path = argc >= 2 ? argv[1] : nullptr;
+  const Facts facts = gather_facts(input, kSystemEffects, {nullptr, nullptr, nullptr});
+  return carry_out(plan_run(facts, command_line), kSystemEffects);
+}
+
+}  // namespace zerudud

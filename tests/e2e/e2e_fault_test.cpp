@@ -113,6 +113,70 @@ TEST_F(Hostile, EachEndsWithItsOutcome) {
   }
 }
 
+// The files of the start cases: programs the system refuses, and a bare name whose first file
+// on PATH is refused. Each folder on PATH holds "zerudud-e2e-tool".
+void write_program(const fs::path& path, std::string_view text, fs::perms perms) {
+  fs::create_directories(path.parent_path());
+  write_file(path, text);
+  fs::permissions(path, perms);
+}
+
+constexpr fs::perms kExecutable = fs::perms::owner_all | fs::perms::group_read |
+                                  fs::perms::group_exec | fs::perms::others_read |
+                                  fs::perms::others_exec;
+
+void make_refused_programs(const fs::path& root) {
+  write_program(root / "tools" / "plain", "echo no #! line\n", kExecutable);
+  write_program(root / "tools" / "script", "#!/nonexistent/interpreter\n", kExecutable);
+}
+
+void make_search_path(const fs::path& root) {
+  write_program(root / "plain" / "zerudud-e2e-tool", "echo no #! line\n", kExecutable);
+  write_program(root / "unreadable" / "zerudud-e2e-tool", "", fs::perms::owner_read);
+  fs::create_directories(root / "loop");
+  fs::create_symlink("zerudud-e2e-tool", root / "loop" / "zerudud-e2e-tool");
+  fs::create_directories(root / "real");
+  fs::create_symlink(ZERUDUD_E2E_RECORDER, root / "real" / "zerudud-e2e-tool");
+}
+
+// What the system refuses to start, and the search of a bare name: the first file on PATH that
+// the system refuses ends the search unless it is missing or not permitted. zerudud-check's
+// prediction, which every run checks, must meet the launcher's in each.
+TEST_F(Hostile, TheSystemDecidesTheStart) {
+  if (test_left_out({kUnderWine, "Linux programs and search; the Windows start has its own"})) {
+    GTEST_SKIP();
+  }
+  const std::string tolv = "<cpu>TOLV\n";
+  // clang-format off
+  const RunCase cases[] = {
+      // name, settings, project, arguments, make, environment, status, out, err, tool
+      {"an executable file without a #! line", "ZUD_OVOD_TOLV = @ROOT@/tools/plain\n", tolv,
+       {"p.prj"}, make_refused_programs, {}, -3, "", "", {}},
+      {"a #! line naming a missing interpreter", "ZUD_OVOD_TOLV = @ROOT@/tools/script\n", tolv,
+       {"p.prj"}, make_refused_programs, {}, -3, "", "", {}},
+      {"a tool that is a folder", "ZUD_OVOD_TOLV = @ROOT@/tools\n", tolv, {"p.prj"},
+       make_refused_programs, {}, -3, "", "", {}},
+      {"a file that is no program ahead on PATH", "ZUD_OVOD_TOLV = zerudud-e2e-tool\n", tolv,
+       {"p.prj"}, make_search_path, {"PATH=@ROOT@/plain:@ROOT@/real"}, -3, "", "", {}},
+      {"a link loop ahead on PATH", "ZUD_OVOD_TOLV = zerudud-e2e-tool\n", tolv, {"p.prj"},
+       make_search_path, {"PATH=@ROOT@/loop:@ROOT@/real"}, -3, "", "", {}},
+      {"a file not permitted ahead on PATH", "ZUD_OVOD_TOLV = zerudud-e2e-tool\n", tolv,
+       {"p.prj"}, make_search_path, {"PATH=@ROOT@/unreadable:@ROOT@/nowhere:@ROOT@/real"}, 0, "",
+       "", {"zerudud-e2e-tool", "p.prj"}},
+  };
+  // clang-format on
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!left_out(c.name, c.skip)) {
+      check_run(c);
+    }
+    std::error_code ignored;
+    for (const char* const folder : {"tools", "plain", "unreadable", "loop", "real"}) {
+      fs::remove_all(root_ / folder, ignored);
+    }
+  }
+}
+
 TEST_F(Hostile, ProjectDeletedBetweenRuns) {
   write_settings("ZUD_OVOD_TOLV = @TOOL@\n");
   write_file(work_ / "p.prj", "<cpu>TOLV\n");

@@ -634,7 +634,9 @@ void E2e::check_run(const RunCase& c) {
     c.make(root_);
   }
   Launch launch(c.args);
-  launch.env = c.env;
+  for (const std::string& entry : c.env) {
+    launch.env.push_back(fill(entry));
+  }
   const std::vector<std::string> before = listing(root_);
   const Outcome got = run(launch);
   EXPECT_EQ(listing(root_), before) << "the run left its folder changed";

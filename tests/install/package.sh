@@ -1,8 +1,9 @@
 #!/bin/sh
 # The packages that scripts/package builds: the tar.gz unpacked and started where it lies, the
-# Windows zip's contents, and the Debian package checked by lintian, installed with apt-get,
-# started from /usr/bin with the settings in /etc, and purged without a trace. The package
-# test needs root; the package must not be installed before (it is purged first if it is).
+# contents of the Windows zip and .msi, and the Debian package checked by lintian, installed
+# with apt-get, started from /usr/bin with the settings in /etc, and purged without a trace.
+# The package test needs root; the package must not be installed before (it is purged first if
+# it is).
 # Usage: package.sh BUILD_DIR DIST_DIR (the build and the folder of scripts/package)
 # shellcheck source=tests/install/lib.sh
 . "$(dirname "$0")/lib.sh"
@@ -57,6 +58,13 @@ check "zip: the 32-bit build's zerudud.exe" cmp "$windows_build/zerudud.exe" "$w
 unzip -p "$zip" "zerudud-$version/ZERUDUD.ini" >"$work/zip.ini"
 sed 's/$/\r/' "$source_dir/example/ZERUDUD.ini" >"$work/crlf.ini"
 check "zip: the sample settings with CR LF" cmp "$work/crlf.ini" "$work/zip.ini"
+
+# The Windows Installer package (tests/windows/msi_test.sh installs one under Wine): the
+# 32-bit build's programs, under the per-user folder.
+msi=$dist/zerudud-$version-x86.msi
+msiextract -C "$work/msi" "$msi" >/dev/null 2>&1 || true
+check "msi: the 32-bit build's zerudud.exe" \
+  cmp "$windows_build/zerudud.exe" "$work/msi/Programs/zerudud/zerudud.exe"
 
 # The Debian package.
 deb=$dist/zerudud_${version}_$(dpkg --print-architecture).deb

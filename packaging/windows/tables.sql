@@ -1,0 +1,20 @@
+# The rows of the package that wixl 0.101 cannot write from zerudud.wxs; scripts/package runs
+# each line (but for these comments) as one query on the built package, with msibuild.
+#
+# The settings: Permanent (16), so that an uninstall leaves ZERUDUD.ini, and NeverOverwrite
+# (128), so that an upgrade keeps the file the user edited instead of the sample.
+UPDATE Component SET Attributes=144 WHERE Component='Settings'
+# Extension component N is installed only when the list names an Nth extension.
+UPDATE Component SET Condition='EXT1' WHERE Component='Extension1'
+UPDATE Component SET Condition='EXT2' WHERE Component='Extension2'
+UPDATE Component SET Condition='EXT3' WHERE Component='Extension3'
+UPDATE Component SET Condition='EXT4' WHERE Component='Extension4'
+UPDATE Component SET Condition='EXT5' WHERE Component='Extension5'
+UPDATE Component SET Condition='EXT6' WHERE Component='Extension6'
+UPDATE Component SET Condition='EXT7' WHERE Component='Extension7'
+UPDATE Component SET Condition='EXT8' WHERE Component='Extension8'
+# wixl's own ordering puts these two late. The list is split right after AppSearch has read the
+# saved one, before the components' conditions are evaluated (CostFinalize); the installed
+# version is removed right after InstallValidate, before anything of the new one is written.
+UPDATE InstallExecuteSequence SET Sequence=51 WHERE Action='SplitExtensions'
+UPDATE InstallExecuteSequence SET Sequence=1401 WHERE Action='RemoveExistingProducts'

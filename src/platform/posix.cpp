@@ -82,15 +82,18 @@ void take_rest_of_character(int tty, std::size_t following) {
   }
 }
 
-// The descriptor through which a probing child tells which files it tries; -1 elsewhere.
+// The descriptor through which the child reports to the launcher or the probe, kept open
+// until the exec; -1 elsewhere.
 int probe_pipe = -1;
+// Whether the child is a probe's, which also tells which files it tries.
+bool probing = false;
 
 // What a probing child writes when the system does not let it be traced.
 constexpr int kProbeRefused = INT_MIN;
 
 // In a probing child, tells the parent the file about to be tried.
 void tell_probe(const char* file, std::size_t length) {
-  if (probe_pipe >= 0 && length < kPathBytes) {
+  if (probing && length < kPathBytes) {
     const int word = static_cast<int>(length);
     (void)!::write(probe_pipe, &word, sizeof word);
     (void)!::write(probe_pipe, file, length);
@@ -286,26 +289,31 @@ int start_process(std::string_view command_line, const char* project_path) {
   if (argument_vector(command_line, project_path, tool_arguments) <= 0) {
     return -1;
   }
-  // vfork: the parent waits only until the tool's exec succeeds or the child gives up, and the
-  // child leaves its error in `error`, which it shares with the parent until then.
-  volatile int error = 0;
-  const pid_t child = ::vfork();
-  if (child == 0) {
-    prepare_tool_process();
-    error = exec_search(tool_arguments.args);
-    ::_exit(127);
-  }
-  if (child < 0) {
+  // The child writes its error into the pipe when no exec succeeds; a successful exec closes
+  // the pipe unwritten. vfork keeps the parent waiting only until then.
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) {
     return -1;
   }
-  if (error != 0) {
+  const pid_t child = ::vfork();
+  if (child == 0) {
+    probe_pipe = report[1];
+    prepare_tool_process();
+    const int error = exec_search(tool_arguments.args);
+    (void)!::write(report[1], &error, sizeof error);
+    ::_exit(127);
+  }
+  ::close(report[1]);
+  int error = 0;
+  const bool failed = child < 0 || read_all(report[0], &error, sizeof error);
+  ::close(report[0]);
+  if (failed && child > 0) {
     // The child has ended; reap it, so that no zombie waits for the launcher's end.
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    return -1;
   }
-  return 0;
+  return failed ? -1 : 0;
 }
 
 int probe_start(std::string_view command_line, const char* project_path, StartProbe& out) {
@@ -326,6 +334,7 @@ int probe_start(std::string_view command_line, const char* project_path, StartPr
   if (child == 0) {
     ::close(report[0]);
     probe_pipe = report[1];
+    probing = true;
     if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
       (void)!::write(report[1], &kProbeRefused, sizeof kProbeRefused);
       ::_exit(127);

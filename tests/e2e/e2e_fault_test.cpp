@@ -143,7 +143,9 @@ void make_search_path(const fs::path& root) {
 // the system refuses ends the search unless it is missing or not permitted. zerudud-check's
 // prediction, which every run checks, must meet the launcher's in each.
 TEST_F(Hostile, TheSystemDecidesTheStart) {
-  if (test_left_out({kUnderWine, "Linux programs and search; the Windows start has its own"})) {
+  if (test_left_out({kUnderWine, "Linux programs and search; the Windows start has its own"}) ||
+      test_left_out({kUnderRunPrefix, "valgrind ends a process whose exec the system refuses "
+                                      "after valgrind's own checks passed"})) {
     GTEST_SKIP();
   }
   const std::string tolv = "<cpu>TOLV\n";

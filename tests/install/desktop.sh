@@ -87,7 +87,8 @@ check "installed entry: the tool gets the project" \
 # The project opens, but zerudud finds no tag in it: the user is told why.
 check "installed entry: gio opens a project without a tag" opens "$untagged"
 check "installed entry: a notification says why" appears "$work/tools/notification"
-for word in "no tag.zproj" "<cpu>TOLV" "<cpu>MUK" "<cpu>PEXO"; do
+# The body is markup: the tags are written with entities.
+for word in "no tag.zproj" "&lt;cpu&gt;TOLV" "&lt;cpu&gt;MUK" "&lt;cpu&gt;PEXO"; do
   check "installed entry: the notification names $word" \
     grep -qF "$word" "$work/tools/notification"
 done
@@ -157,5 +158,50 @@ help_prints_usage() {
     grep -q '^usage: zerudud-associate ' "$work/out"
 }
 check "--help prints the usage" help_prints_usage
+
+# The notification itself, through both routes to a notification server (the real notify-send,
+# and gdbus where notify-send is missing) and a stand-in server on a private session bus. A
+# server reads markup in the body and takes UTF-8 alone; notify-send reads C escapes in it.
+bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1)
+bus_address=$(echo "$bus" | sed -n 1p)
+bus_pid=$(echo "$bus" | sed -n 2p)
+DBUS_SESSION_BUS_ADDRESS=$bus_address /usr/bin/python3 \
+  "$source_dir/tests/install/notification_server.py" "$work/notified" "$work/server-ready" &
+server_pid=$!
+trap 'kill "$server_pid" "$bus_pid" 2>/dev/null; rm -rf "$work"' EXIT
+check "notification: the stand-in server is on the bus" appears "$work/server-ready"
+for route in notify-send gdbus; do
+  mkdir -p "$work/$route"
+  ln -s "$(command -v "$route")" "$work/$route/$route"
+done
+# notified ROUTE PROJECT BODY: zerudud-check --open, with the route alone on PATH, ends with
+# status 1 for the untagged PROJECT, says why on standard error with the name as it is, and the
+# server gets BODY.
+notified() {
+  rm -f "$work/notified"
+  status=0
+  (cd "$home" && env -i HOME="$home" LANG=C.UTF-8 PATH="$work/$1" \
+    DBUS_SESSION_BUS_ADDRESS="$bus_address" "$prefix/bin/zerudud-check" --open "$2") \
+    >/dev/null 2>"$work/err" || status=$?
+  [ "$status" -eq 1 ] || { echo "  status $status"; return 1; }
+  printf 'zerudud: no family tag in %s: looked for <cpu>TOLV, <cpu>MUK and <cpu>PEXO\n' \
+    "${2##*/}" >"$work/err.want"
+  same_text "$work/err.want" "$work/err" &&
+    file_is "$work/notified" \
+      "[zerudud][zerudud][no family tag in $3: looked for &lt;cpu&gt;TOLV, &lt;cpu&gt;MUK and &lt;cpu&gt;PEXO]"
+}
+markup="$home/projects/a&b <i>x.proj"
+not_utf8="$home/projects/$(printf 'caf\351').proj"
+backslash="$home/projects/x\\by.proj"
+for project in "$markup" "$not_utf8" "$backslash"; do
+  printf '<project/>\n' >"$project"
+done
+for route in notify-send gdbus; do
+  check "notification by $route: markup characters are escaped" \
+    notified "$route" "$markup" "a&amp;b &lt;i&gt;x.proj"
+  check "notification by $route: a byte that is not UTF-8 becomes U+FFFD" \
+    notified "$route" "$not_utf8" "$(printf 'caf\357\277\275').proj"
+  check "notification by $route: a backslash stays" notified "$route" "$backslash" 'x\by.proj'
+done
 
 finish

@@ -97,6 +97,8 @@ check "installed entry: nothing of zerudud is left in the home" nothing_left
 grep -v '^$' "$home/.config/mimeapps.list" >"$work/mimeapps.after"
 check "installed entry: the other lines of mimeapps.list stay" \
   same_text "$work/mimeapps.before" "$work/mimeapps.after"
+check "installed entry: after --remove a tagged file is still a project, by content" \
+  content_type_is "$by_content" application/x-zerudud-project
 
 # A relative XDG_CONFIG_HOME or XDG_DATA_HOME is ignored, by xdg-mime too: the files go to the
 # default folders, and nothing is written under the current folder.

@@ -229,6 +229,7 @@ check "--help prints the usage" help_prints_usage
 bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1)
 bus_address=$(echo "$bus" | sed -n 1p)
 bus_pid=$(echo "$bus" | sed -n 2p)
+# Debian's own python3, for which python3-gi is installed.
 DBUS_SESSION_BUS_ADDRESS=$bus_address /usr/bin/python3 \
   "$source_dir/tests/install/notification_server.py" "$work/notified" "$work/server-ready" &
 server_pid=$!

@@ -45,14 +45,49 @@ refresh() {
   fi
 }
 
-# The mimeapps.list lines for the type are deleted, in every group. A file left with no entry
-# at all is deleted too.
+# Whether mimeapps.list is as this script last left it.
+unchanged_since() {
+  [ -f "$after" ] && [ -f "$mimeapps" ] && cmp -s -- "$after" "$mimeapps"
+}
+
+# Takes back from mimeapps.list what this script put there. While the file is as the script
+# last left it, the file is put back as it was before the script first changed it, or deleted
+# when the script made it. Once it has been changed since, zerudud.desktop is taken out of the
+# type's lines in the groups where the script sets it, and a line left with no application is
+# deleted; every other line stays as it is.
 forget_default() {
   [ -f "$mimeapps" ] || return 0
-  awk -v prefix="$type=" 'index($0, prefix) != 1' "$mimeapps" | write_file "$mimeapps" || exit 1
-  if ! grep -q '^[^[#[:space:]]' "$mimeapps"; then
-    rm -f "$mimeapps"
+  if unchanged_since; then
+    if [ -f "$before" ]; then
+      write_file "$mimeapps" <"$before" || exit 1
+      echo "put back $mimeapps as it was"
+    else
+      rm -f -- "$mimeapps" || fail "cannot remove $mimeapps"
+      echo "removed $mimeapps"
+    fi
+    return 0
   fi
+  awk -v prefix="$type=" '
+    /^\[/ { group = $0 == "[Default Applications]" || $0 == "[Added Associations]" }
+    group && index($0, prefix) == 1 {
+      count = split(substr($0, length(prefix) + 1), apps, ";")
+      kept = ""
+      found = 0
+      for (i = 1; i <= count; i++) {
+        if (apps[i] == "zerudud.desktop") found = 1
+        else if (apps[i] != "") kept = kept apps[i] ";"
+      }
+      if (!found) print
+      else if (kept != "") print prefix kept
+      next
+    }
+    { print }
+  ' "$mimeapps" | write_file "$mimeapps" || exit 1
+}
+
+forget_record() {
+  [ -d "$record_dir" ] || return 0
+  { rm -f -- "$before" "$after" && rmdir -- "$record_dir"; } || fail "cannot remove $record_dir"
 }
 
 # Makes the desktop entry the default for the type, as xdg-mime does where it is missing.
@@ -61,20 +96,23 @@ set_default() {
     xdg-mime default zerudud.desktop "$type" || fail "xdg-mime default zerudud.desktop $type failed"
     return 0
   fi
-  forget_default
   mkdir -p "$config_home" || fail "cannot make $config_home"
   [ -f "$mimeapps" ] || : >"$mimeapps" || fail "cannot write $mimeapps"
-  awk -v line="$type=zerudud.desktop;" '
+  # An earlier default for the type is replaced, as xdg-mime does.
+  awk -v prefix="$type=" -v line="$type=zerudud.desktop;" '
+    /^\[/ { in_defaults = $0 == "[Default Applications]" }
+    in_defaults && index($0, prefix) == 1 { next }
     { print }
     $0 == "[Default Applications]" && !done { print line; done = 1 }
-    END { if (!done) { print ""; print "[Default Applications]"; print line } }
+    END { if (!done) { if (NR > 0) print ""; print "[Default Applications]"; print line } }
   ' "$mimeapps" | write_file "$mimeapps" || exit 1
 }
 
 # An argument of an Exec key, quoted: the desktop entry's quoting rule inside double quotes,
-# then its string escape for each backslash, and %% for a percent sign.
+# then its string escapes for each backslash and tab, and %% for a percent sign.
 exec_quote() {
-  printf '%s\n' "$1" | sed -e 's/\\/\\\\\\\\/g' -e 's/["`$]/\\\\&/g' -e 's/%/%%/g' -e 's/.*/"&"/'
+  printf '%s\n' "$1" | sed -e 's/\\/\\\\\\\\/g' -e 's/["`$]/\\\\&/g' -e 's/%/%%/g' \
+    -e "s/$(printf '\t')/\\\\t/g" -e 's/.*/"&"/'
 }
 
 # Replaces a file whole with standard input, so that no half-written file is ever read.
@@ -98,7 +136,7 @@ case ${1-} in
     usage
     echo
     echo "Makes zerudud the application that opens files named *.EXT (for each .EXT given) for"
-    echo "this user; patterns from earlier runs are kept. --remove takes back all of it."
+    echo "this user; patterns from earlier runs are kept. --remove takes back what it did."
     exit 0
     ;;
   --remove)
@@ -129,6 +167,15 @@ mime_dir=$data_home/mime
 package=$mime_dir/packages/zerudud-user.xml
 user_entry=$data_home/applications/zerudud.desktop
 mimeapps=$config_home/mimeapps.list
+# The record of what this script did to mimeapps.list: the file before the script first changed
+# it (none when there was no file), and the file as the script last left it.
+record_dir=$data_home/zerudud-associate
+before=$record_dir/mimeapps.list.before
+after=$record_dir/mimeapps.list.after
+# xdg-mime, and the tools it runs, write into the same folders as this script.
+XDG_DATA_HOME=$data_home
+XDG_CONFIG_HOME=$config_home
+export XDG_DATA_HOME XDG_CONFIG_HOME
 
 if [ "$remove" = yes ]; then
   if [ -f "$package" ]; then
@@ -142,6 +189,7 @@ if [ "$remove" = yes ]; then
     echo "removed $user_entry"
   fi
   forget_default
+  forget_record
   exit 0
 fi
 
@@ -210,8 +258,14 @@ else
     *"
 "*) fail "cannot name $check in a desktop entry (it holds a line feed)" ;;
   esac
+  if printf '%s' "$check" | tr -d '\t' | grep -q '[[:cntrl:]]'; then
+    fail "cannot name $check in a desktop entry (it holds a control character)"
+  fi
   mkdir -p "$data_home/applications" || fail "cannot make $data_home/applications"
   quoted=$(exec_quote "$check")
+  # GLib looks for the program that the first word of Exec names before it turns %% into %,
+  # so it finds no program whose path holds a percent sign: env starts that one.
+  case $check in *%*) quoted="env $quoted" ;; esac
   {
     echo "# $marker"
     # Through the environment: awk -v and sed replacements would take its backslashes.
@@ -222,5 +276,14 @@ else
   echo "desktop entry: $user_entry"
 fi
 
+# A file changed since the script last left it starts a new record.
+if ! unchanged_since; then
+  forget_record
+  mkdir -p "$record_dir" || fail "cannot make $record_dir"
+  if [ -f "$mimeapps" ]; then
+    cat -- "$mimeapps" >"$before" || fail "cannot write $before"
+  fi
+fi
 set_default
+cat -- "$mimeapps" >"$after" || fail "cannot write $after"
 echo "default for $type: zerudud.desktop ($mimeapps)"

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "check/check.hpp"
+#include "check/notification.hpp"
 #include "check/report.hpp"
 #include "platform/platform.hpp"
 #include "text/decimal.hpp"
@@ -238,7 +239,9 @@ int explain(const char* argument0, const char* given_settings, const char* proje
 char launcher_path[platform::kPathSize];
 platform::ProgramLookup notifier;
 char notify_program[platform::kPathSize];
-char quoted_summary[2 * sizeof summary + 3];
+// The summary as a notification's body, and that body as the argument of the route taken.
+char notification_text[kBodyBytesPerByte * sizeof summary];
+char notifier_argument[2 * sizeof notification_text + 3];
 
 // The launcher beside this program, found as the settings file is: in argument 0's folder
 // when it names one, else the running executable's; its own file name without "-check".
@@ -265,11 +268,16 @@ bool find_launcher(const char* argument0) {
 // notify-send when it is on the search path, else through gdbus.
 void notify() {
   platform::write(Stream::err, "zerudud: ", std::string_view(summary, summary_length), "\n");
+  const std::string_view body = std::string_view(
+      notification_text, notification_body(std::string_view(summary, summary_length),
+                                           notification_text, sizeof notification_text));
   platform::ProgramLookup& found = notifier;
   platform::find_program("notify-send", "notify-send", found);
   if (found.executable) {
     std::memcpy(notify_program, found.path, std::strlen(found.path) + 1);
-    const char* const args[] = {"notify-send", "--app-name=zerudud", "zerudud", summary, nullptr};
+    escape_backslashes(body, notifier_argument, sizeof notifier_argument);
+    const char* const args[] = {"notify-send", "--app-name=zerudud", "zerudud", notifier_argument,
+                                nullptr};
     platform::run_and_wait(notify_program, args);
     return;
   }
@@ -278,18 +286,8 @@ void notify() {
     return;
   }
   std::memcpy(notify_program, found.path, std::strlen(found.path) + 1);
-  // gdbus reads each argument as a GVariant text: a string in single quotes, with quotes and
-  // backslashes escaped.
-  std::size_t length = 0;
-  quoted_summary[length++] = '\'';
-  for (std::size_t i = 0; i < summary_length; ++i) {
-    if (summary[i] == '\'' || summary[i] == '\\') {
-      quoted_summary[length++] = '\\';
-    }
-    quoted_summary[length++] = summary[i];
-  }
-  quoted_summary[length++] = '\'';
-  quoted_summary[length] = '\0';
+  gvariant_string(body, notifier_argument, sizeof notifier_argument);
+  // The parameters follow "--": gdbus would take the last one, "-1", for an option.
   const char* const args[] = {"gdbus",
                               "call",
                               "--session",
@@ -299,11 +297,12 @@ void notify() {
                               "/org/freedesktop/Notifications",
                               "--method",
                               "org.freedesktop.Notifications.Notify",
+                              "--",
                               "'zerudud'",
                               "0",
                               "''",
                               "'zerudud'",
-                              quoted_summary,
+                              notifier_argument,
                               "[]",
                               "{}",
                               "-1",

@@ -261,8 +261,8 @@ TEST_F(E2e, CheckOpensAsADoubleClickDoes) {
        1,
        {},
        no_tag,
-       "notify-send|--app-name=zerudud|zerudud|no family tag in p.prj: looked for <cpu>TOLV, "
-       "<cpu>MUK and <cpu>PEXO|"},
+       "notify-send|--app-name=zerudud|zerudud|no family tag in p.prj: looked for "
+       "&lt;cpu&gt;TOLV, &lt;cpu&gt;MUK and &lt;cpu&gt;PEXO|"},
       {"no tag, through gdbus",
        "none\n",
        {"gdbus"},
@@ -270,9 +270,9 @@ TEST_F(E2e, CheckOpensAsADoubleClickDoes) {
        {},
        no_tag,
        "gdbus|call|--session|--dest|org.freedesktop.Notifications|--object-path|"
-       "/org/freedesktop/Notifications|--method|org.freedesktop.Notifications.Notify|"
-       "'zerudud'|0|''|'zerudud'|'no family tag in p.prj: looked for <cpu>TOLV, <cpu>MUK and "
-       "<cpu>PEXO'|[]|{}|-1|"},
+       "/org/freedesktop/Notifications|--method|org.freedesktop.Notifications.Notify|--|"
+       "'zerudud'|0|''|'zerudud'|'no family tag in p.prj: looked for &lt;cpu&gt;TOLV, "
+       "&lt;cpu&gt;MUK and &lt;cpu&gt;PEXO'|[]|{}|-1|"},
       {"no tag, standard error alone", "none\n", {}, 1, {}, no_tag, ""},
       {"no tool for the family",
        "<cpu>MUK\n",

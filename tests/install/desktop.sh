@@ -87,7 +87,8 @@ check "installed entry: the tool gets the project" \
 # The project opens, but zerudud finds no tag in it: the user is told why.
 check "installed entry: gio opens a project without a tag" opens "$untagged"
 check "installed entry: a notification says why" appears "$work/tools/notification"
-for word in "no tag.zproj" "<cpu>TOLV" "<cpu>MUK" "<cpu>PEXO"; do
+# The body is markup: the tags are written with entities.
+for word in "no tag.zproj" "&lt;cpu&gt;TOLV" "&lt;cpu&gt;MUK" "&lt;cpu&gt;PEXO"; do
   check "installed entry: the notification names $word" \
     grep -qF "$word" "$work/tools/notification"
 done
@@ -96,6 +97,55 @@ check "installed entry: nothing of zerudud is left in the home" nothing_left
 grep -v '^$' "$home/.config/mimeapps.list" >"$work/mimeapps.after"
 check "installed entry: the other lines of mimeapps.list stay" \
   same_text "$work/mimeapps.before" "$work/mimeapps.after"
+check "installed entry: after --remove a tagged file is still a project, by content" \
+  content_type_is "$by_content" application/x-zerudud-project
+
+# A relative XDG_CONFIG_HOME or XDG_DATA_HOME is ignored, by xdg-mime too: the files go to the
+# default folders, and nothing is written under the current folder.
+relative_ignored() {
+  as_user "$data_dirs" "$user_path" env XDG_CONFIG_HOME=relative/config \
+    XDG_DATA_HOME=relative/data zerudud-associate "$@" >"$work/out" 2>&1 ||
+    { sed 's/^/  | /' "$work/out"; return 1; }
+  [ ! -e "$home/relative" ] || { find "$home/relative" | sed 's/^/  written: /'; return 1; }
+}
+check "relative XDG folders: zerudud-associate .zproj" relative_ignored .zproj
+check "relative XDG folders: the default is in ~/.config/mimeapps.list" grep -qx \
+  'application/x-zerudud-project=zerudud.desktop;\{0,1\}' "$home/.config/mimeapps.list"
+check "relative XDG folders: the MIME package is in ~/.local/share" \
+  test -f "$home/.local/share/mime/packages/zerudud-user.xml"
+check "relative XDG folders: --remove" relative_ignored --remove
+check "relative XDG folders: nothing of zerudud is left in the home" nothing_left
+rm -rf "$home/relative"
+
+# --remove takes back only what zerudud-associate put into a mimeapps.list of the user's.
+# taken_back BEFORE ADDED WANT: mimeapps.list holds BEFORE (no file for "-"), zerudud-associate
+# runs, the user then adds the line ADDED (none for "-"), and --remove runs: the file holds WANT
+# (no file for "-"). BEFORE and WANT may hold \\n.
+taken_back() {
+  rm -f "$home/.config/mimeapps.list"
+  [ "$1" = - ] || printf %b "$1" >"$home/.config/mimeapps.list"
+  quietly as_user "$data_dirs" "$user_path" zerudud-associate .zproj || return 1
+  [ "$2" = - ] || printf '%s\n' "$2" >>"$home/.config/mimeapps.list"
+  quietly as_user "$data_dirs" "$user_path" zerudud-associate --remove || return 1
+  if [ "$3" = - ]; then
+    test ! -e "$home/.config/mimeapps.list" || { echo "  mimeapps.list is left"; return 1; }
+  else
+    printf %b "$3" >"$work/mimeapps.want"
+    same_text "$work/mimeapps.want" "$home/.config/mimeapps.list"
+  fi
+}
+check "mimeapps.list: a comment and a group header stay" \
+  taken_back '# Mine.\n[Default Applications]\n' - '# Mine.\n[Default Applications]\n'
+check "mimeapps.list: the type's line for another application stays" \
+  taken_back '[Added Associations]\napplication/x-zerudud-project=other.desktop;\n' - \
+  '[Added Associations]\napplication/x-zerudud-project=other.desktop;\n'
+check "mimeapps.list: an earlier default is put back" \
+  taken_back '[Default Applications]\napplication/x-zerudud-project=other.desktop;\n' - \
+  '[Default Applications]\napplication/x-zerudud-project=other.desktop;\n'
+check "mimeapps.list: a file made by zerudud-associate is deleted" taken_back - - -
+check "mimeapps.list: a line added since stays, and only it" \
+  taken_back - 'text/plain=vim.desktop;' '\n[Default Applications]\ntext/plain=vim.desktop;\n'
+check "mimeapps.list: nothing of zerudud is left in the home" nothing_left
 
 # Neither in the search path nor on PATH, as a tar.gz unpacked anywhere: the user also gets a
 # desktop entry that names zerudud-check in full (a blank in its path), and the user's MIME
@@ -104,7 +154,7 @@ check "installed entry: the other lines of mimeapps.list stay" \
 rm -f "$home/.config/mimeapps.list"
 data_dirs=/usr/share
 mkdir -p "$work/bin"
-for command in sh awk sed grep cat mv rm mkdir dirname readlink tr env timeout gio \
+for command in sh awk sed grep cat cmp mv rm mkdir rmdir dirname readlink tr env timeout gio \
   update-mime-database update-desktop-database; do
   ln -s "$(command -v "$command")" "$work/bin/$command"
 done
@@ -133,6 +183,21 @@ check "own entry: no mimeapps.list is left" test ! -e "$home/.config/mimeapps.li
 check "own entry: a second --remove has nothing to do" \
   quietly as_user "$data_dirs" "$user_path" "$prefix/bin/zerudud-associate" --remove
 
+# A prefix with a percent sign (before "f", a field code) and a tab, which the desktop entry
+# writes with its own escapes.
+odd_prefix="$work/100%f$(printf '\t')off"
+check "odd prefix: install" quietly cmake --install "$build" --prefix "$odd_prefix"
+write_settings "$odd_prefix/lib/zerudud/ZERUDUD.ini" "$work/tools"
+check "odd prefix: zerudud-associate .zproj" \
+  quietly as_user "$data_dirs" "$user_path" "$odd_prefix/bin/zerudud-associate" .zproj
+check "odd prefix: the desktop entry is valid" quietly desktop-file-validate "$entry"
+rm -f "$work/tools/record"
+check "odd prefix: gio opens a project" opens "$tagged"
+check "odd prefix: the tool gets the project" file_is "$work/tools/record" "[--tolv][$tagged]"
+check "odd prefix: --remove" quietly as_user "$data_dirs" "$user_path" \
+  "$odd_prefix/bin/zerudud-associate" --remove
+check "odd prefix: nothing of zerudud is left in the home" nothing_left
+
 # Usage errors end with 64 and the usage line, and change nothing.
 usage_error() {
   status=0
@@ -157,5 +222,51 @@ help_prints_usage() {
     grep -q '^usage: zerudud-associate ' "$work/out"
 }
 check "--help prints the usage" help_prints_usage
+
+# The notification itself, through both routes to a notification server (the real notify-send,
+# and gdbus where notify-send is missing) and a stand-in server on a private session bus. A
+# server reads markup in the body and takes UTF-8 alone; notify-send reads C escapes in it.
+bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1)
+bus_address=$(echo "$bus" | sed -n 1p)
+bus_pid=$(echo "$bus" | sed -n 2p)
+# Debian's own python3, for which python3-gi is installed.
+DBUS_SESSION_BUS_ADDRESS=$bus_address /usr/bin/python3 \
+  "$source_dir/tests/install/notification_server.py" "$work/notified" "$work/server-ready" &
+server_pid=$!
+trap 'kill "$server_pid" "$bus_pid" 2>/dev/null; rm -rf "$work"' EXIT
+check "notification: the stand-in server is on the bus" appears "$work/server-ready"
+for route in notify-send gdbus; do
+  mkdir -p "$work/$route"
+  ln -s "$(command -v "$route")" "$work/$route/$route"
+done
+# notified ROUTE PROJECT BODY: zerudud-check --open, with the route alone on PATH, ends with
+# status 1 for the untagged PROJECT, says why on standard error with the name as it is, and the
+# server gets BODY.
+notified() {
+  rm -f "$work/notified"
+  status=0
+  (cd "$home" && env -i HOME="$home" LANG=C.UTF-8 PATH="$work/$1" \
+    DBUS_SESSION_BUS_ADDRESS="$bus_address" "$prefix/bin/zerudud-check" --open "$2") \
+    >/dev/null 2>"$work/err" || status=$?
+  [ "$status" -eq 1 ] || { echo "  status $status"; return 1; }
+  printf 'zerudud: no family tag in %s: looked for <cpu>TOLV, <cpu>MUK and <cpu>PEXO\n' \
+    "${2##*/}" >"$work/err.want"
+  same_text "$work/err.want" "$work/err" &&
+    file_is "$work/notified" \
+      "[zerudud][zerudud][no family tag in $3: looked for &lt;cpu&gt;TOLV, &lt;cpu&gt;MUK and &lt;cpu&gt;PEXO]"
+}
+markup="$home/projects/a&b <i>x.proj"
+not_utf8="$home/projects/$(printf 'caf\351').proj"
+backslash="$home/projects/x\\by.proj"
+for project in "$markup" "$not_utf8" "$backslash"; do
+  printf '<project/>\n' >"$project"
+done
+for route in notify-send gdbus; do
+  check "notification by $route: markup characters are escaped" \
+    notified "$route" "$markup" "a&amp;b &lt;i&gt;x.proj"
+  check "notification by $route: a byte that is not UTF-8 becomes U+FFFD" \
+    notified "$route" "$not_utf8" "$(printf 'caf\357\277\275').proj"
+  check "notification by $route: a backslash stays" notified "$route" "$backslash" 'x\by.proj'
+done
 
 finish

@@ -53,6 +53,12 @@ void note(long long number) {
   note(text::decimal(number, digits));
 }
 
+char settings_target[platform::kPathBytes];
+
+void note_text(std::string_view text) {
+  note(text);
+}
+
 // What the summary needs of the settings: where they were looked for and the file read.
 struct SettingsSeen {
   const SettingsLookup* lookup = nullptr;  // null when the file was given
@@ -60,7 +66,7 @@ struct SettingsSeen {
 };
 
 // The file name of `path`, without its folder.
-std::string_view file_name(std::string_view path) {
+std::string_view base_name(std::string_view path) {
   return text::slice(path, platform::directory_length(path));
 }
 
@@ -69,7 +75,7 @@ void summarize(int status, const Plan& plan, const char* project, const Settings
                const StartSeen& start) {
   summary_length = 0;
   summary[0] = '\0';
-  const std::string_view name = file_name(project);
+  const std::string_view name = base_name(project);
   switch (status) {
     case kProjectUnreadable:
       note("cannot open ");
@@ -80,7 +86,8 @@ void summarize(int status, const Plan& plan, const char* project, const Settings
       if (settings.lookup == nullptr) {
         note("the file given");
       } else {
-        note(settings.lookup->first[0] != '\0' ? settings.lookup->first : "ZERUDUD.ini");
+        note(settings.lookup->first[0] != '\0' ? std::string_view(settings.lookup->first)
+                                                 : kSettingsFileName);
         if (settings.lookup->looked_second) {
           note(" and ");
           note(settings.lookup->second);
@@ -90,7 +97,8 @@ void summarize(int status, const Plan& plan, const char* project, const Settings
     case kNoFamilyTag:
       note("no family tag in ");
       note(name);
-      note(": looked for <cpu>TOLV, <cpu>MUK and <cpu>PEXO");
+      note(": looked for ");
+      list_families(note_text, true);
       break;
     case kNoToolConfigured:
       note("no tool configured for ");
@@ -98,7 +106,13 @@ void summarize(int status, const Plan& plan, const char* project, const Settings
       note(" projects such as ");
       note(name);
       note(" in ");
-      note(settings.path != nullptr ? settings.path : "ZERUDUD.ini");
+      // A link beside the launcher is not the file to edit: the file it leads to is.
+      if (settings.path != nullptr &&
+          platform::link_target(settings.path, settings_target, sizeof settings_target) == 0) {
+        note(settings_target);
+      } else {
+        note(settings.path != nullptr ? std::string_view(settings.path) : kSettingsFileName);
+      }
       break;
     case kToolNotStarted:
       if (!plan.starts_tool) {
@@ -106,7 +120,8 @@ void summarize(int status, const Plan& plan, const char* project, const Settings
         note(name);
         note(" is too long: ");
         note(static_cast<long long>(plan.command_line_length));
-        note(" characters, at most 511");
+        note(" characters, at most ");
+        note(static_cast<long long>(platform::kCommandLineSize - 1));
       } else {
         note("the ");
         note(family_entry(plan.family).key);
@@ -236,32 +251,26 @@ int explain(const char* argument0, const char* given_settings, const char* proje
   return status;
 }
 
-char launcher_path[platform::kPathSize];
+char launcher_path[platform::kPathBytes];
 platform::ProgramLookup notifier;
 char notify_program[platform::kPathSize];
 // The summary as a notification's body, and that body as the argument of the route taken.
 char notification_text[kBodyBytesPerByte * sizeof summary];
 char notifier_argument[2 * sizeof notification_text + 3];
 
-// The launcher beside this program, found as the settings file is: in argument 0's folder
-// when it names one, else the running executable's; its own file name without "-check".
-bool find_launcher(const char* argument0) {
-  const std::string_view given(argument0);
-  if (platform::directory_length(given) != 0 && given.size() < sizeof launcher_path) {
-    std::memcpy(launcher_path, given.data(), given.size() + 1);
-  } else if (platform::executable_path(launcher_path, sizeof launcher_path) != 0) {
-    return false;
+// The launcher beside this program: argument 0's path when it names a folder (so that a run
+// prefix can start it), else the running executable's, with "-check" taken out of the file
+// name. Null when neither has it.
+const char* find_launcher(const char* argument0) {
+  const char* path = argument0;
+  if (platform::directory_length(argument0) == 0) {
+    if (platform::executable_path(launcher_path, sizeof launcher_path) != 0) {
+      return nullptr;
+    }
+    path = launcher_path;
   }
-  const std::string_view path(launcher_path);
-  const std::size_t name = platform::directory_length(path);
-  constexpr std::string_view kSuffix = "-check";
-  const std::size_t at = path.find(kSuffix, name);
-  if (at == std::string_view::npos) {
-    return false;
-  }
-  std::memmove(launcher_path + at, launcher_path + at + kSuffix.size(),
-               path.size() - at - kSuffix.size() + 1);
-  return true;
+  const char* const launcher = launcher_argument0_of(path);
+  return launcher != path ? launcher : nullptr;
 }
 
 // Shows the summary: on standard error always, and as a desktop notification through
@@ -314,28 +323,29 @@ void notify() {
 // does not start the tool, says why. Returns the launcher's status.
 int open_project(const char* argument0, const char* project) {
   constexpr int kLauncherNotRun = 127;
-  if (!find_launcher(argument0)) {
+  const char* const launcher = find_launcher(argument0);
+  if (launcher == nullptr) {
     platform::write(Stream::err, "zerudud-check: cannot find zerudud beside it\n");
     return kLauncherNotRun;
   }
-  const char* const args[] = {launcher_path, project, nullptr};
-  const int status = platform::run_and_wait(launcher_path, args);
+  const char* const args[] = {launcher, project, nullptr};
+  const int status = platform::run_and_wait(launcher, args);
   if (status == platform::kNotRun) {
-    platform::write(Stream::err, "zerudud-check: cannot run ", launcher_path, "\n");
+    platform::write(Stream::err, "zerudud-check: cannot run ", launcher, "\n");
     return kLauncherNotRun;
   }
   if (status == kStarted) {
     return status;
   }
   set_muted(true);
-  const int predicted = explain(launcher_path, nullptr, project);
+  const int predicted = explain(launcher, nullptr, project);
   set_muted(false);
   if (predicted != status) {
     summary_length = 0;
     note("zerudud ended with status ");
     note(status);
     note(" for ");
-    note(file_name(project));
+    note(base_name(project));
     note(": ");
     note(status_meaning(status));
   }

@@ -68,6 +68,10 @@ struct StartSeen {
 /// program the system would find.
 StartSeen explain_start(const Plan& plan);
 
+/// Hands `put` the families' keys (or tags) as a list in words: "TOLV, MUK and PEXO", lowest
+/// family first, as the family table has them.
+void list_families(void (*put)(std::string_view), bool tags);
+
 // ---- text --------------------------------------------------------------------------------------
 
 bool starts_with(std::string_view text, std::string_view prefix);

@@ -15,6 +15,11 @@ struct SettingsReport {
 };
 
 SettingsReport line_report;
+char link_path[platform::kPathBytes];
+
+void say_text(std::string_view text) {
+  say(text);
+}
 
 void explain_bad_line(std::string_view text) {
   const std::string_view line = text::slice(text, 0, text.find('\n'));
@@ -24,19 +29,28 @@ void explain_bad_line(std::string_view text) {
   }
   const std::size_t first = line.find_first_not_of(" \t");
   if (first != 0 && starts_with(text::slice(line, first), kPathLinePrefix)) {
-    say("          hint: a path line begins in the first column; remove the blanks before "
-        "\"ZUD_OVOD_\"\n");
+    say("          hint: a path line begins in the first column; remove the blanks before \"");
+    say(kPathLinePrefix);
+    say("\"\n");
     return;
   }
   if (same_ignoring_case(text::slice(line, 0, kPathLinePrefix.size()), kPathLinePrefix)) {
-    say("          hint: the prefix is \"ZUD_OVOD_\" in capitals\n");
+    say("          hint: the prefix is \"");
+    say(kPathLinePrefix);
+    say("\" in capitals\n");
     return;
   }
   if (starts_with(line, kPathLinePrefix)) {
-    say("          hint: a key must follow \"ZUD_OVOD_\"\n");
+    say("          hint: a key must follow \"");
+    say(kPathLinePrefix);
+    say("\"\n");
     return;
   }
-  say("          hint: a line is a comment (\"#\" first) or \"ZUD_OVOD_<key> = <command>\"\n");
+  say("          hint: a line is a comment (\"#\" first) or \"");
+  say(kPathLinePrefix);
+  say("<key>");
+  say(kSeparator);
+  say("<command>\"\n");
 }
 
 void explain_line(void* context, const LineVerdict& verdict) {
@@ -84,7 +98,9 @@ void explain_line(void* context, const LineVerdict& verdict) {
     case LineKind::other_key:
       say("path line for the unknown key ");
       say_quoted(verdict.key);
-      say(", passed over without a word (the keys are TOLV, MUK and PEXO, in capitals)\n");
+      say(", passed over without a word (the keys are ");
+      list_families(say_text, false);
+      say(", in capitals)\n");
       return;
     case LineKind::no_separator:
       say("path line without the separator \" = \", passed over without a word\n");
@@ -194,6 +210,12 @@ void explain_settings_found(const Facts& facts, const char* argument0) {
     }
   }
   if (facts.settings_read) {
+    // A package may keep the file elsewhere (/etc) and leave a link beside the launcher.
+    if (platform::link_target(facts.settings_path, link_path, sizeof link_path) == 0) {
+      say("  a symbolic link to ");
+      say(link_path);
+      say(": that is the file to edit\n");
+    }
     say("\nSettings lines\n");
   }
 }

@@ -24,6 +24,22 @@ inline constexpr int kToolNotStarted = -3;      // the start failed; silent
 inline constexpr int kSettingsUnreadable = -5;  // "PROBLEM READING .INI FILE, '%s'."
 inline constexpr int kNoToolConfigured = -6;    // "TOOL NOT IDENTIFIED, ..." and a key wait
 
+struct StatusEntry {
+  int status;
+  std::string_view meaning;  // in a few words for a person
+};
+
+/// Every status with what it means.
+inline constexpr StatusEntry kStatuses[] = {
+    {kStarted, "the tool is started"},
+    {kNoFamilyTag, "the project holds no family tag"},
+    {kNoProjectArgument, "no project argument"},
+    {kProjectUnreadable, "the project file fails to open"},
+    {kToolNotStarted, "the tool fails to start"},
+    {kSettingsUnreadable, "the settings file fails to open"},
+    {kNoToolConfigured, "no tool is configured for the project's family"},
+};
+
 /// What a status means, in a few words for a person.
 std::string_view status_meaning(int status);
 

@@ -17,24 +17,12 @@ void add(Plan& plan, Stream stream, std::string_view format, std::string_view te
 }  // namespace
 
 std::string_view status_meaning(int status) {
-  switch (status) {
-    case kStarted:
-      return "the tool is started";
-    case kNoFamilyTag:
-      return "the project holds no family tag";
-    case kNoProjectArgument:
-      return "no project argument";
-    case kProjectUnreadable:
-      return "the project file fails to open";
-    case kToolNotStarted:
-      return "the tool fails to start";
-    case kSettingsUnreadable:
-      return "the settings file fails to open";
-    case kNoToolConfigured:
-      return "no tool is configured for the project's family";
-    default:
-      return "unknown status";
+  for (const StatusEntry& entry : kStatuses) {
+    if (entry.status == status) {
+      return entry.meaning;
+    }
   }
+  return "unknown status";
 }
 
 std::size_t build_command_line(std::string_view tool_command, std::string_view project_path,

@@ -142,6 +142,11 @@ OpenFailure why_not_opened(const char* path, char* reason, std::size_t size);
 /// characters).
 int full_path(const char* path, char* out, std::size_t size);
 
+/// When `path` is a symbolic link, writes the full path of the file it finally leads to into
+/// `out` (`size` bytes) and returns 0; returns -1 for anything else, or a target that does not
+/// fit. Windows follows no link here and always returns -1.
+int link_target(const char* path, char* out, std::size_t size);
+
 /// Waits for one key press on the console or controlling terminal itself (never standard
 /// input), without echo, and discards it. Returns at once when there is none to read from.
 void wait_for_key();

@@ -509,10 +509,13 @@ int full_path(const char* path, char* out, std::size_t size) {
     const std::string_view name = text::slice(whole, folder);
     if (::realpath(parent, resolved) != nullptr &&
         std::strlen(resolved) + 1 + name.size() < sizeof resolved) {
-      const std::size_t length = std::strlen(resolved);
-      resolved[length] = '/';
-      std::memcpy(resolved + length + 1, name.data(), name.size());
-      resolved[length + 1 + name.size()] = '\0';
+      // The root folder is "/" already: no second slash after it.
+      std::size_t length = std::strlen(resolved);
+      if (resolved[length - 1] != '/') {
+        resolved[length++] = '/';
+      }
+      std::memcpy(resolved + length, name.data(), name.size());
+      resolved[length + name.size()] = '\0';
       got = resolved;
     }
   }
@@ -521,6 +524,17 @@ int full_path(const char* path, char* out, std::size_t size) {
   std::memcpy(out, text, length);
   out[length] = '\0';
   return got != nullptr && length == std::strlen(text) ? 0 : -1;
+}
+
+int link_target(const char* path, char* out, std::size_t size) {
+  struct stat status;
+  char resolved[PATH_MAX];
+  if (::lstat(path, &status) != 0 || !S_ISLNK(status.st_mode) ||
+      ::realpath(path, resolved) == nullptr || std::strlen(resolved) >= size) {
+    return -1;
+  }
+  std::memcpy(out, resolved, std::strlen(resolved) + 1);
+  return 0;
 }
 
 void wait_for_key() {

@@ -465,6 +465,10 @@ int full_path(const char* path, char* out, std::size_t size) {
   return 0;
 }
 
+int link_target(const char* /*path*/, char* /*out*/, std::size_t /*size*/) {
+  return -1;
+}
+
 void wait_for_key() {
   // The console itself, not standard input, which may be redirected from a file.
   const HANDLE console =

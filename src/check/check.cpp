@@ -415,6 +415,13 @@ int run(int argc, char** argv) {
       say("\n");
     }
   } else {
+    if (at + 1 < argc) {
+      say("Only the first argument is the project: zerudud ignores the ");
+      say(static_cast<long long>(argc - at - 1));
+      say(" after it, beginning with ");
+      say_quoted(argv[at + 1]);
+      say("; quote a path that holds blanks\n\n");
+    }
     status = explain(argument0, given_settings, project);
   }
   flush_report();

@@ -53,6 +53,59 @@ void explain_bad_line(std::string_view text) {
   say("<command>\"\n");
 }
 
+bool is_name_start(char c) {
+  return c == '_' || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+}
+
+bool is_blank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+// A path line without " = " that holds an '=': the line as it was meant, the first '=' with
+// exactly one blank on each side (ZUD_OVOD_TOLV=tool, ZUD_OVOD_TOLV =tool, tabs around '=').
+void explain_missing_separator(std::string_view text) {
+  const std::string_view line = text::slice(text, 0, text.find('\n'));
+  const std::size_t equals = line.find('=');
+  if (equals == std::string_view::npos) {
+    return;
+  }
+  std::size_t key_end = equals;
+  while (key_end > kPathLinePrefix.size() && is_blank(line[key_end - 1])) {
+    --key_end;
+  }
+  std::size_t value = equals + 1;
+  while (value < line.size() && is_blank(line[value])) {
+    ++value;
+  }
+  say("          hint: the separator is a blank, \"=\" and a blank, exactly: write \"");
+  say_shown(text::slice(line, 0, key_end));
+  say(kSeparator);
+  say_shown(text::slice(line, value));
+  say("\"\n");
+}
+
+// Slips in a command that the launcher passes on as it stands: it runs no shell, so nothing is
+// expanded, and only double quotes group words.
+void explain_command_hints(std::string_view command) {
+  bool expands = false;
+  for (std::size_t at = 0; at < command.size() && !expands; ++at) {
+    const char c = command[at];
+    const char next = at + 1 < command.size() ? command[at + 1] : '\0';
+    const bool word_start = at == 0 || is_blank(command[at - 1]) || command[at - 1] == '"';
+    expands = (c == '~' && word_start) || (c == '$' && (next == '{' || is_name_start(next))) ||
+              (c == '%' && is_name_start(next) && command.find('%', at + 1) != command.npos);
+  }
+  if (expands) {
+    say("          hint: zerudud runs no shell, so ~, $NAME and %NAME% are passed on as they "
+        "stand; write the path in full\n");
+  }
+  const std::size_t quote = command.find('\'');
+  if (quote != std::string_view::npos && (quote == 0 || is_blank(command[quote - 1]))) {
+    say("          hint: single quotes are no quotes for zerudud; group a path that holds "
+        "blanks in double quotes\n");
+  }
+}
+
 void explain_line(void* context, const LineVerdict& verdict) {
   SettingsReport& settings = *static_cast<SettingsReport*>(context);
   settings.lines = verdict.number;
@@ -72,6 +125,7 @@ void explain_line(void* context, const LineVerdict& verdict) {
       if (verdict.value.empty()) {
         say("          an empty command: no tool is configured for this family\n");
       }
+      explain_command_hints(verdict.value);
       if (verdict.value_cut) {
         const std::size_t stop =
             static_cast<std::size_t>(verdict.value.data() - verdict.text.data()) +
@@ -104,16 +158,7 @@ void explain_line(void* context, const LineVerdict& verdict) {
       return;
     case LineKind::no_separator:
       say("path line without the separator \" = \", passed over without a word\n");
-      if (verdict.key.find('=') != std::string_view::npos) {
-        // The line as it was meant: the first '=' with a blank on each side.
-        const std::string_view line = text::slice(verdict.text, 0, verdict.text.find('\n'));
-        const std::size_t equals = line.find('=');
-        say("          hint: write it with a blank on each side of \"=\": \"");
-        say_shown(text::slice(line, 0, equals));
-        say(" = ");
-        say_shown(text::slice(line, equals + 1));
-        say("\"\n");
-      }
+      explain_missing_separator(verdict.text);
       return;
     case LineKind::bad_line:
     case LineKind::too_long: {

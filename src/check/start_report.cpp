@@ -3,6 +3,9 @@
 #include "check/report.hpp"
 #include "platform/command_line.hpp"
 #include "platform/platform.hpp"
+#include "text/slice.hpp"
+
+#include <cstring>
 
 namespace zerudud::check {
 
@@ -26,6 +29,103 @@ void say_lookup(std::string_view name) {
   say(program.path);
   say(program.regular ? ", a regular file" : ", not a regular file");
   say(program.regular ? (program.executable ? ", executable\n" : ", not executable\n") : "\n");
+}
+
+char prefix_path[platform::kCommandLineBytes];
+char split_text[platform::kCommandLineBytes];
+const char* split_words[platform::kCommandLineSize / 2 + 2];
+
+// The line of the settings file that sets `family`'s command to `tool` with its first
+// `length` bytes in double quotes.
+void say_quoted_line(Family family, std::string_view tool, std::size_t length) {
+  say("          ");
+  say(kPathLinePrefix);
+  say(family_entry(family).key);
+  say(kSeparator);
+  say("\"");
+  say_shown(text::slice(tool, 0, length));
+  say("\"");
+  say_shown(text::slice(tool, length));
+  say("\n");
+}
+
+// The end of each unquoted part of `tool` that ends at a blank after its first word: the
+// longer names a program path with blanks in it may have.
+template <typename Each>
+void each_longer_name(std::string_view tool, Each each) {
+  if (tool.empty() || tool[0] == '"') {
+    return;
+  }
+  for (std::size_t at = tool.find(' '); at != std::string_view::npos && at < tool.size();
+       at = tool.find(' ', at + 1)) {
+    if (at > 0 && at != tool.find(' ') && each(at)) {
+      return;
+    }
+  }
+  each(tool.size());
+}
+
+// A program path with a blank that is not in double quotes. Windows tries the longer names in
+// turn and may start one, but the tool then gets its path's later words as arguments of its
+// own; Linux never tries them. Either way the line to write quotes the path.
+void explain_unquoted_blank(const Plan& plan, const platform::StartProbe& probe) {
+  const std::string_view tool = plan.tool_command;
+  std::size_t named = 0;
+  each_longer_name(tool, [&](std::size_t end) {
+    const std::string_view name = text::slice(tool, 0, end);
+    const std::string_view program = probe.program;
+    const bool is_program =
+        probe.starts && (same_ignoring_case(name, program) ||
+                         (program.size() == name.size() + 4 &&
+                          same_ignoring_case(name, text::slice(program, 0, name.size())) &&
+                          same_ignoring_case(text::slice(program, name.size()), ".exe")));
+    if (is_program) {
+      named = end;
+      return true;
+    }
+    if (!probe.starts && name.size() < sizeof prefix_path) {
+      std::memcpy(prefix_path, name.data(), name.size());
+      prefix_path[name.size()] = '\0';
+      platform::File file;
+      if (platform::open_for_reading(prefix_path, file) == 0) {
+        platform::close(file);
+        named = end;
+        return true;
+      }
+    }
+    return false;
+  });
+  if (named == 0) {
+    return;
+  }
+  if (probe.starts) {
+    say("  hint: the program's path holds a blank and is not in double quotes: Windows found it "
+        "by trying longer names, and the tool gets the rest of its path as arguments:");
+    const int count = platform::split_command_line(plan.command_line, split_text,
+                                                   sizeof split_text, split_words,
+                                                   sizeof split_words / sizeof split_words[0]);
+    for (int i = 0; i < count; ++i) {
+      say(" [");
+      say_shown(split_words[i]);
+      say("]");
+    }
+    say("\n        write instead:\n");
+  } else {
+    say("  hint: the program's path holds a blank and is not in double quotes, so zerudud takes "
+        "its first word for the program (it runs no shell); write:\n");
+  }
+  say_quoted_line(plan.family, tool, named);
+}
+
+// A batch file runs under cmd.exe, which expands %NAME% in its arguments, the project path too.
+void explain_batch_tool(std::string_view program, const char* project_path) {
+  const std::string_view project(project_path);
+  const std::string_view ending = text::slice(program, program.size() < 4 ? 0 : program.size() - 4);
+  if ((same_ignoring_case(ending, ".cmd") || same_ignoring_case(ending, ".bat")) &&
+      project.find('%') != std::string_view::npos) {
+    say("  hint: the tool is a batch file; cmd.exe expands %NAME% in its arguments, so the "
+        "project path may reach it changed\n");
+  }
 }
 
 }  // namespace
@@ -59,6 +159,8 @@ StartSeen explain_start(const Plan& plan) {
       say("  the system starts ");
       say_quoted(probe.program);
       say("\n");
+      explain_unquoted_blank(plan, probe);
+      explain_batch_tool(probe.program, plan.project_path);
       seen.status = kStarted;
       return seen;
     }
@@ -73,6 +175,7 @@ StartSeen explain_start(const Plan& plan) {
     if (words <= 0) {
       say("  the command names no program\n");
     }
+    explain_unquoted_blank(plan, probe);
     return seen;
   }
   // The system would not be asked: judged from the files alone.

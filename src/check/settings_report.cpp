@@ -9,7 +9,7 @@ namespace {
 
 using platform::Stream;
 
-text::Reader settings_reader;
+SettingsInput settings_file;
 Settings settings;
 SettingsLookup lookup;
 
@@ -150,14 +150,14 @@ SettingsSeen explain_settings(const char* argument0, const char* given) {
   if (given != nullptr) {
     say_full_path(given);
     say("\n  given with --settings\n");
-    opened = text::open_file(settings_reader, given) == 0;
+    opened = open_settings_file(given, settings_file) == 0;
     if (!opened) {
       say("  cannot be read: ");
       say_open_failure(given);
       say("\n");
     }
   } else {
-    opened = open_settings(argument0, settings_reader, lookup) == 0;
+    opened = open_settings(argument0, settings_file, lookup) == 0;
     if (lookup.first_place == SettingsPlace::none) {
       say("none\n  argument 0, ");
       say_quoted(argument0);
@@ -198,8 +198,8 @@ SettingsSeen explain_settings(const char* argument0, const char* given) {
     return seen;
   }
   say("\nSettings lines\n");
-  read_settings(settings_reader, settings, {explain_line, &lines});
-  text::close(settings_reader);
+  read_settings(settings_file.reader, settings, {explain_line, &lines});
+  close_settings_file(settings_file);
   if (lines.lines == 0) {
     say("  none: the file is empty\n");
   }

@@ -9,8 +9,9 @@ using platform::Stream;
 
 // The run's state. The project stays open while the settings are read, so each file has a
 // reader of its own.
+platform::File project_file;
 text::Reader project_reader;
-text::Reader settings_reader;
+SettingsInput settings_file;
 Settings settings;
 SettingsLookup settings_lookup;
 char command_line[platform::kCommandLineBytes];
@@ -51,16 +52,17 @@ int run(int argc, char** argv) {
   facts.project_argument = argc >= 2;
   if (facts.project_argument) {
     facts.project_path = argv[1];
-    facts.project_opened = text::open_file(project_reader, facts.project_path) == 0;
+    facts.project_opened = platform::open_for_reading(facts.project_path, project_file) == 0;
   }
   if (facts.project_opened) {
-    facts.settings_read = open_settings(argv[0], settings_reader, settings_lookup) == 0;
+    text::open_source(project_reader, {platform::read_file, &project_file});
+    facts.settings_read = open_settings(argv[0], settings_file, settings_lookup) == 0;
     if (facts.settings_read) {
-      read_settings(settings_reader, settings, {print_line_message, nullptr});
-      text::close(settings_reader);
+      read_settings(settings_file.reader, settings, {print_line_message, nullptr});
+      close_settings_file(settings_file);
       facts.family = scan_for_family(project_reader).family;
     }
-    text::close(project_reader);
+    platform::close(project_file);
   }
   return carry_out(plan_run(facts, command_line));
 }

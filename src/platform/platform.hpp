@@ -47,6 +47,12 @@ long read(File file, char* buffer, std::size_t size);
 /// Closes `file` if it is open and leaves it closed.
 void close(File& file);
 
+/// read() in the form that a text reader's source takes (text::Source): `file` points to the
+/// File to read.
+inline long read_file(void* file, char* buffer, std::size_t size) {
+  return read(*static_cast<File*>(file), buffer, size);
+}
+
 /// The length of the directory part of `path`, up to and including its last separator; 0
 /// when `path` holds no separator. Windows separates with the backslash only, Linux with '/'.
 std::size_t directory_length(std::string_view path);

@@ -118,7 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The bytes as a settings file: with the mark, converted as the units are (an odd byte at the
   // end one U+FFFD more); without it, as they stand.
   const std::string marked = std::string(kUtf16LeByteOrderMark) + std::string(bytes);
-  const std::string want = "\xEF\xBB\xBF" + narrowed + (bytes.size() % 2 != 0 ? "\xEF\xBF\xBD" : "");
+  const std::string want =
+      "\xEF\xBB\xBF" + narrowed + (bytes.size() % 2 != 0 ? "\xEF\xBF\xBD" : "");
   fuzz::expect(through_source(marked, read_size, kBlockSize) == want,
                "the source converts marked UTF-16 whatever the size of the raw reads");
   fuzz::expect(through_source(marked, kBlockSize, read_size) == want,
@@ -135,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::u16string form(start, static_cast<const char16_t*>(room.data() + room.size()));
   const bool literal = has_literal_prefix(units.data(), units.size());
   const bool network = !literal && units.substr(0, 2) == u"\\\\";
-  fuzz::expect(literal ? form == units
+  fuzz::expect(literal   ? form == units
                : network ? form == u"\\\\?\\UNC\\" + units.substr(2)
                          : form == u"\\\\?\\" + units,
                "the long form is the full path behind its prefix");

@@ -132,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The bytes as a full path: its long form is the path behind the prefix.
   std::u16string room(kLongPathRoom, u'#');
   room += units;
-  const char16_t* const start = long_path_form(room.data() + kLongPathRoom, units.size());
+  char16_t* const start = long_path_form(room.data() + kLongPathRoom, units.size());
   const std::u16string form(start, static_cast<const char16_t*>(room.data() + room.size()));
   const bool literal = has_literal_prefix(units.data(), units.size());
   const bool network = !literal && units.substr(0, 2) == u"\\\\";
@@ -140,5 +140,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                : network ? form == u"\\\\?\\UNC\\" + units.substr(2)
                          : form == u"\\\\?\\" + units,
                "the long form is the full path behind its prefix");
+  // A drive path or a network path comes back from its long form.
+  const bool drive =
+      units.size() >= 2 && units[1] == u':' &&
+      ((units[0] >= u'A' && units[0] <= u'Z') || (units[0] >= u'a' && units[0] <= u'z'));
+  if (drive || network) {
+    const PlainPath<char16_t> plain = plain_path_form(start, form.size());
+    fuzz::expect(std::u16string(plain.start, plain.length) == units,
+                 "a drive or network path comes back from its long form");
+  }
   return 0;
 }

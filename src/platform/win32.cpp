@@ -268,6 +268,7 @@ bool ends_wait(const INPUT_RECORD& event) {
 
 // Wide buffers of the calls below that return a path or a text.
 wchar_t module_path[kPathSize];
+wchar_t final_path[kPathSize];
 wchar_t found_path[kPathSize];
 wchar_t system_text[256];
 
@@ -306,12 +307,13 @@ void close(File& file) {
 }
 
 std::size_t directory_length(std::string_view path) {
-  const std::size_t backslash = path.rfind('\\');
-  return backslash == std::string_view::npos ? 0 : backslash + 1;
+  // Windows takes the slash for a separator as well: "C:\Program Files/zerudud/zerudud.exe".
+  const std::size_t separator = path.find_last_of("\\/");
+  return separator == std::string_view::npos ? 0 : separator + 1;
 }
 
 bool looks_beside_executable_second() {
-  return false;
+  return true;
 }
 
 int executable_path(char* buffer, std::size_t size) {
@@ -321,7 +323,28 @@ int executable_path(char* buffer, std::size_t size) {
   if (length == 0 || length >= kPathSize) {
     return -1;
   }
-  return narrow(module_path, length, buffer, size) < 0 ? -1 : 0;
+  // The module's path is the one it was started by, a link's included; the file it leads to
+  // is the one the system names for the open file, behind the "\\?\" prefix. Where that
+  // cannot be had, the module's path stands.
+  const wchar_t* path = module_path;
+  DWORD path_length = length;
+  const wchar_t* const name = openable(module_path, length);
+  const HANDLE file =
+      name == nullptr
+          ? INVALID_HANDLE_VALUE
+          : ::CreateFileW(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_EXISTING, 0, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    const DWORD final_length = ::GetFinalPathNameByHandleW(file, final_path, kPathSize,
+                                                           FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    ::CloseHandle(file);
+    if (final_length > 0 && final_length < kPathSize) {
+      const auto plain = text::plain_path_form(final_path, final_length);
+      path = plain.start;
+      path_length = static_cast<DWORD>(plain.length);
+    }
+  }
+  return narrow(path, path_length, buffer, size) < 0 ? -1 : 0;
 }
 
 std::size_t text_length(std::string_view text) {

@@ -208,4 +208,37 @@ constexpr Unit* long_path_form(Unit* full, std::size_t length) {
   return start;
 }
 
+/// A path without the prefix of its long form: where it starts and its length in units.
+template <typename Unit>
+struct PlainPath {
+  Unit* start;
+  std::size_t length;
+};
+
+/// The form of `path` (`length` units) without the prefix of a long form, as the system names
+/// a file it opened (GetFinalPathNameByHandle): "\\?\UNC\server\..." becomes
+/// "\\server\...", written over the prefix's "C" (the one unit before the server's name that
+/// the result needs); "\\?\C:\..." becomes "C:\...". Any other path, a device path or a
+/// prefixed path that names a volume by its GUID included, stays as it is.
+template <typename Unit>
+constexpr PlainPath<Unit> plain_path_form(Unit* path, std::size_t length) {
+  const auto at = [&](std::size_t i, char c) {
+    return i < length && path[i] == static_cast<Unit>(c);
+  };
+  if (!(at(0, '\\') && at(1, '\\') && at(2, '?') && at(3, '\\'))) {
+    return {path, length};
+  }
+  if (at(4, 'U') && at(5, 'N') && at(6, 'C') && at(7, '\\')) {
+    path[6] = Unit{'\\'};
+    return {path + 6, length - 6};
+  }
+  // A drive letter and a colon: "\\?\Volume{...}\" has no plain form.
+  const bool letter = length > 5 && ((path[4] >= Unit{'A'} && path[4] <= Unit{'Z'}) ||
+                                     (path[4] >= Unit{'a'} && path[4] <= Unit{'z'}));
+  if (letter && at(5, ':')) {
+    return {path + 4, length - 4};
+  }
+  return {path, length};
+}
+
 }  // namespace zerudud::text

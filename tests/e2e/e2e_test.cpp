@@ -202,10 +202,7 @@ TEST_F(E2e, SettingsAreFoundBesideTheLauncher) {
        false, kArgument0},
       // A symbolic link in a folder without settings, started by its path: the settings beside
       // the file it links to.
-      {"by a symbolic link in another folder",
-       "@ROOT@/bin/" + std::string(kLauncherName),
-       false,
-       {kUnderWine, "the Windows launcher looks for its settings in argument 0's folder alone"}},
+      {"by a symbolic link in another folder", "@ROOT@/bin/" + std::string(kLauncherName), false},
       // Too long for the buffer, but it names the launcher's copy itself.
       {"by a full path of 4,000 characters",
        [this] {
@@ -238,6 +235,58 @@ TEST_F(E2e, SettingsAreFoundBesideTheLauncher) {
     EXPECT_EQ(got.status, 0);
     EXPECT_EQ(got.err, "");
     EXPECT_EQ(read_record(record_), record_of({"@TOOL@", "tolv", "p.prj"}));
+  }
+}
+
+// Argument 0's folder ends at its last separator, on Windows a slash as well as a backslash; when
+// that folder holds no settings, those beside the running executable, links resolved, are read.
+// Each launcher run goes with a run of zerudud-check started the same way, which must predict it.
+TEST_F(E2e, SettingsBesideArgument0OrTheRealExecutable) {
+  struct Case {
+    const char* name;
+    fs::path program;   // the file started: the launcher's copy, or a link to it
+    std::string argv0;  // as the launcher gets it
+    const char* tool_word;
+  };
+  // "other" holds settings of its own, which only argument 0 names; the launcher is in "app".
+  fs::create_directory(root_ / "other");
+  write_file(root_ / "other" / "ZERUDUD.ini", fill("ZUD_OVOD_TOLV = @TOOL@ other\n"));
+  fs::create_directory(root_ / "bin");
+  fs::create_symlink(launcher_, root_ / "bin" / kLauncherName);
+  fs::create_symlink(checker_, root_ / "bin" / kCheckerName);
+  const std::string other = argument_path(root_ / "other");
+  const std::string bin = argument_path(root_ / "bin");
+  const Case cases[] = {
+      {"argument 0 with a slash before the name", launcher_, other + "/" + kLauncherName, "other"},
+      {"argument 0 with slashes only", launcher_,
+       replace_all(other, "\\", "/") + "/" + kLauncherName, "other"},
+      {"a link in a folder without settings, started by its path", root_ / "bin" / kLauncherName,
+       bin + kSeparator + kLauncherName, "tolv"},
+  };
+  write_settings(kSettings);
+  write_file(work_ / "p.prj", "<cpu>TOLV\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (left_out(c.name, {kUnderRunPrefix,
+                          "argument 0 names another file than the one started, "
+                          "which a run prefix cannot start"})) {
+      continue;
+    }
+    std::error_code ignored;
+    fs::remove(record_, ignored);
+    Launch check({"p.prj"});
+    check.argv0 =
+        c.argv0.substr(0, c.argv0.size() - std::string_view(kLauncherName).size()) + kCheckerName;
+    const fs::path checker = c.program.parent_path() / kCheckerName;
+    const Outcome predicted = run_program(checker, check);
+    EXPECT_EQ(predicted.status, 0) << predicted.out;
+    EXPECT_TRUE(fs::exists(record_) == false) << "zerudud-check started something";
+    Launch launch({"p.prj"});
+    launch.argv0 = c.argv0;
+    const Outcome got = run_program(c.program, launch);
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(got.err, "");
+    EXPECT_EQ(read_record(record_), record_of({"@TOOL@", c.tool_word, "p.prj"}));
   }
 }
 

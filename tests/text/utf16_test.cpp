@@ -121,5 +121,30 @@ TEST(Utf16, LongPathForm) {
   }
 }
 
+// The plain form of a path that the system names with the prefix of its long form.
+TEST(Utf16, PlainPathForm) {
+  struct Case {
+    const char* name;
+    std::u16string path;
+    std::u16string want;
+  };
+  const Case cases[] = {
+      {"a drive path", u"\\\\?\\C:\\a\\z.exe", u"C:\\a\\z.exe"},
+      {"a lower-case drive letter", u"\\\\?\\z:\\z.exe", u"z:\\z.exe"},
+      {"a network path", u"\\\\?\\UNC\\server\\share\\z.exe", u"\\\\server\\share\\z.exe"},
+      {"a volume named by its GUID has no plain form", u"\\\\?\\Volume{1}\\z.exe",
+       u"\\\\?\\Volume{1}\\z.exe"},
+      {"a path without the prefix", u"C:\\a\\z.exe", u"C:\\a\\z.exe"},
+      {"a device", u"\\\\.\\C:\\z.exe", u"\\\\.\\C:\\z.exe"},
+      {"the prefix alone", u"\\\\?\\", u"\\\\?\\"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::u16string path = c.path;
+    const PlainPath<char16_t> plain = plain_path_form(path.data(), path.size());
+    EXPECT_EQ(std::u16string(plain.start, plain.length), c.want);
+  }
+}
+
 }  // namespace
 }  // namespace zerudud::text

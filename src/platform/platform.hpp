@@ -86,6 +86,22 @@ std::size_t command_line_length(std::string_view tool_command, std::string_view 
 /// holds kCommandLineSize characters or more).
 int start_process(std::string_view command_line, const char* project_path);
 
+/// What the system says of starting a tool, asked in a way that runs none of the tool's own
+/// code: on Windows the process is created suspended on exactly the launcher's command line and
+/// then ended; on Linux a child stops at its exec and is killed there.
+struct StartProbe {
+  bool starts = false;            // start_process would return 0
+  bool asked = true;              // the system was asked; false when it refused the probe
+  int error = 0;                  // the system's error code when it would not start
+  char reason[256] = {};          // the system's own words for that error
+  char program[kPathBytes] = {};  // the file the system resolved and would run, when known
+};
+
+/// Asks the system whether start_process(command_line, project_path) would start the tool, and
+/// which file it would run, without running any of the tool's code. Returns 0 when the
+/// system answered (see `out.starts`), -1 when it refused the probe.
+int probe_start(std::string_view command_line, const char* project_path, StartProbe& out);
+
 /// The arguments of a tool started from an argument vector.
 struct ArgumentVector {
   char text[kCommandLineSize];                 // the words, zero-terminated one after another

@@ -271,6 +271,44 @@ wchar_t module_path[kPathSize];
 wchar_t final_path[kPathSize];
 wchar_t found_path[kPathSize];
 wchar_t system_text[256];
+// CreateProcessW may write into the command line it is given, so it gets one of its own.
+wchar_t process_line[kCommandLineSize];
+
+// The system's words for `error`, without the line end and full stop that end them, into
+// `reason` (`size` bytes, zero-terminated).
+void system_words(DWORD error, char* reason, std::size_t size) {
+  DWORD length =
+      ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+                       0, system_text, sizeof system_text / sizeof system_text[0], nullptr);
+  while (length > 0 && (system_text[length - 1] == L'\n' || system_text[length - 1] == L'\r' ||
+                        system_text[length - 1] == L'.')) {
+    --length;
+  }
+  if (narrow(system_text, length, reason, size) < 0) {
+    reason[0] = '\0';
+  }
+}
+
+// Creates the tool's process with `flags` on the command line that start_process describes:
+// the one path by which both the start and its probe reach the system. Returns false, with the
+// last error set, when it was not created.
+bool create_process(std::string_view command_line, const char* project_path, DWORD flags,
+                    PROCESS_INFORMATION& process) {
+  // The command line ends with a blank and the project path in double quotes; the tool command
+  // is what comes before.
+  const std::size_t project_part = std::strlen(project_path) + 3;
+  if (command_line.size() < project_part ||
+      wide_command_line(text::slice(command_line, 0, command_line.size() - project_part),
+                        project_path, process_line, kCommandLineSize) >= kCommandLineSize) {
+    ::SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return false;
+  }
+  // All zero but its size: the tool gets the default window and standard handles.
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  return ::CreateProcessW(nullptr, process_line, nullptr, nullptr, FALSE, flags, nullptr, nullptr,
+                          &startup, &process) != 0;
+}
 
 }  // namespace
 
@@ -356,27 +394,36 @@ std::size_t command_line_length(std::string_view tool_command, std::string_view 
 }
 
 int start_process(std::string_view command_line, const char* project_path) {
-  // The command line ends with a blank and the project path in double quotes; the tool command
-  // is what comes before.
-  const std::size_t project_part = std::strlen(project_path) + 3;
-  if (command_line.size() < project_part) {
-    return -1;
-  }
-  // CreateProcessW may write into the command line it is given, so it gets one of its own.
-  static wchar_t line[kCommandLineSize];
-  if (wide_command_line(text::slice(command_line, 0, command_line.size() - project_part),
-                        project_path, line, kCommandLineSize) >= kCommandLineSize) {
-    return -1;
-  }
-  // All zero but its size: the tool gets the default window and standard handles.
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!::CreateProcessW(nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process)) {
+  if (!create_process(command_line, project_path, 0, process)) {
     return -1;
   }
   // The launcher never waits for the tool; the handles are closed so that none is left open.
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  return 0;
+}
+
+int probe_start(std::string_view command_line, const char* project_path, StartProbe& out) {
+  out = StartProbe{};
+  PROCESS_INFORMATION process{};
+  // Created suspended, the process has run nothing: its first thread, which runs the loader and
+  // then the program, has not begun.
+  if (!create_process(command_line, project_path, CREATE_SUSPENDED, process)) {
+    out.error = static_cast<int>(::GetLastError());
+    system_words(static_cast<DWORD>(out.error), out.reason, sizeof out.reason);
+    return 0;
+  }
+  out.starts = true;
+  DWORD length = kPathSize;
+  if (::QueryFullProcessImageNameW(process.hProcess, 0, found_path, &length) &&
+      length < kPathSize) {
+    narrow(found_path, length, out.program, sizeof out.program);
+  }
+  // Ended before its thread ever ran; waited for, so that nothing of it outlives the probe.
+  if (::TerminateProcess(process.hProcess, static_cast<UINT>(-1))) {
+    ::WaitForSingleObject(process.hProcess, 10000);
+  }
   ::CloseHandle(process.hThread);
   ::CloseHandle(process.hProcess);
   return 0;
@@ -445,15 +492,7 @@ OpenFailure why_not_opened(const char* path, char* reason, std::size_t size) {
     std::memcpy(reason, text, std::min(sizeof text, size));
     reason[size - 1] = '\0';
   } else if (error != 0) {
-    DWORD length =
-        ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-                         0, system_text, sizeof system_text / sizeof system_text[0], nullptr);
-    // The system's text ends with a line end, which a report line does not want.
-    while (length > 0 && (system_text[length - 1] == L'\n' || system_text[length - 1] == L'\r' ||
-                          system_text[length - 1] == L'.')) {
-      --length;
-    }
-    narrow(system_text, length, reason, size);
+    system_words(error, reason, size);
   }
   return failure;
 }

@@ -290,6 +290,49 @@ TEST_F(E2e, SettingsBesideArgument0OrTheRealExecutable) {
   }
 }
 
+// The start probe asks the system whether the launcher would start the tool, and which file it
+// would run, and never runs the tool's code: the recorder, which writes its record as soon as it
+// runs, writes none. An unquoted path with blanks starts the longer name that exists.
+TEST_F(E2e, StartProbe) {
+  if (test_left_out({kOnLinux, "the Linux start probe has no test program of its own yet"})) {
+    return;
+  }
+  const fs::path pexo = root_ / "Program Files" / "Pexo Tools" / "pexo.exe";
+  fs::create_directories(pexo.parent_path());
+  fs::copy_file(recorder_, pexo);
+  write_file(root_ / "tool.exe", "not a program\r\n");
+  fs::create_directory(root_ / "folder.exe");
+  struct Case {
+    const char* name;
+    std::string command;
+    bool starts;
+    std::string program;  // when it starts
+  };
+  const Case cases[] = {
+      {"a working tool", settings_path(recorder_) + " --open", true, settings_path(recorder_)},
+      {"a file named .exe that is no program", settings_path(root_ / "tool.exe"), false, ""},
+      {"a blank before the program name", " " + settings_path(recorder_), false, ""},
+      {"an unquoted path with blanks whose longer name exists", settings_path(pexo), true,
+       settings_path(pexo)},
+      {"a tool that is a folder", settings_path(root_ / "folder.exe"), false, ""},
+  };
+  write_file(work_ / "p.prj", "<cpu>TOLV\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome got = run_program(kProberFile, Launch({c.command, "p.prj"}));
+    EXPECT_EQ(got.status, 0) << got.err;
+    const std::string out = replace_all(got.out, "\r\n", "\n");
+    EXPECT_EQ(out.substr(0, out.find("error ")),
+              std::string("starts ") + (c.starts ? "1" : "0") + "\nasked 1\n");
+    if (c.starts) {
+      EXPECT_NE(out.find("\nerror 0\nprogram " + c.program + "\n"), std::string::npos) << out;
+    } else {
+      EXPECT_EQ(out.find("\nerror 0\n"), std::string::npos) << out;
+    }
+    EXPECT_FALSE(fs::exists(record_)) << "the tool ran";
+  }
+}
+
 // The command line is the tool path, a blank and the project path in double quotes; one that
 // does not fit in 511 characters is reported and nothing is started.
 TEST_F(E2e, CommandLineLimit) {

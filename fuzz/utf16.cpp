@@ -133,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::u16string room(kLongPathRoom, u'#');
   room += units;
   char16_t* const start = long_path_form(room.data() + kLongPathRoom, units.size());
-  const std::u16string form(start, static_cast<const char16_t*>(room.data() + room.size()));
+  const std::u16string form(start, room.data() + room.size());
   const bool literal = has_literal_prefix(units.data(), units.size());
   const bool network = !literal && units.substr(0, 2) == u"\\\\";
   fuzz::expect(literal   ? form == units

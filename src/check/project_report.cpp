@@ -16,10 +16,20 @@ constexpr std::size_t kTagRoom = 16;
 // The report names at most this many near misses.
 constexpr int kMostNearMisses = 8;
 
+platform::File project_file;
 text::Reader project_reader;
 char piece[kProjectPieceLimit + 1];
 char previous_tail[kTagRoom];  // the end of the piece before, for tags split across two
 std::size_t previous_tail_length = 0;
+
+// Opens the project at `path` for project_reader. Returns 0, or -1 when it fails to open.
+int open_project(const char* path) {
+  if (platform::open_for_reading(path, project_file) != 0) {
+    return -1;
+  }
+  text::open_source(project_reader, {platform::read_file, &project_file});
+  return 0;
+}
 
 // The number of line feeds in the file before `offset`, read as stored.
 std::uint64_t line_feeds_before(const char* path, std::uint64_t offset) {
@@ -79,7 +89,7 @@ void explain_deciding_tag(const char* path, const ScanResult& scan) {
   say(" of that line; a piece is a line, or 254 characters of a longer one)\n");
 
   // The deciding piece once more, for the tags beside the winner.
-  if (text::open_file(project_reader, path) != 0) {
+  if (open_project(path) != 0) {
     return;
   }
   std::uint64_t at_line = 1;
@@ -96,7 +106,7 @@ void explain_deciding_tag(const char* path, const ScanResult& scan) {
       ++at_piece;
     }
   }
-  text::close(project_reader);
+  platform::close(project_file);
   const std::string_view text(piece, std::strlen(piece));
   int others = 0;
   each_tag(text, [&](const FamilyEntry& entry, std::size_t where) {
@@ -238,7 +248,7 @@ void near_misses_after_ctrl_z(NearMisses& misses, const char* path) {
 
 void explain_no_tag(const char* path) {
   say("  no family tag: looked for <cpu>TOLV, <cpu>MUK and <cpu>PEXO, matched exactly\n");
-  if (text::open_file(project_reader, path) != 0) {
+  if (open_project(path) != 0) {
     return;
   }
   NearMisses misses;
@@ -260,7 +270,7 @@ void explain_no_tag(const char* path) {
       std::memcpy(previous_tail, piece + length - previous_tail_length, previous_tail_length);
     }
   }
-  text::close(project_reader);
+  platform::close(project_file);
   near_misses_after_ctrl_z(misses, path);
   if (misses.count > kMostNearMisses) {
     say("  and more near misses\n");
@@ -274,14 +284,14 @@ bool explain_project(const char* path, Family& family) {
   say_quoted(path);
   say("\n");
   family = kNoFamily;
-  if (text::open_file(project_reader, path) != 0) {
+  if (open_project(path) != 0) {
     say("  cannot be opened: ");
     say_open_failure(path);
     say("\n");
     return false;
   }
   const ScanResult scan = scan_for_family(project_reader);
-  text::close(project_reader);
+  platform::close(project_file);
   family = scan.family;
   if (scan.family != kNoFamily) {
     explain_deciding_tag(path, scan);

@@ -2,6 +2,7 @@
 // makes of each of its lines, and the three tool commands.
 #include "check/report.hpp"
 #include "text/slice.hpp"
+#include "text/utf16_source.hpp"
 
 namespace zerudud::check {
 
@@ -179,6 +180,40 @@ void explain_line(void* context, const LineVerdict& verdict) {
   }
 }
 
+// A settings file saved as UTF-16 in a form that zerudud reads byte for byte, in which no line
+// reads as written. Only the start of the file tells, so it is read once more here.
+void explain_unread_encoding(const char* path) {
+  platform::File file;
+  if (platform::open_for_reading(path, file) != 0) {
+    return;
+  }
+  char start[16];
+  std::size_t held = 0;
+  for (long got = 0; held < sizeof start &&
+                     (got = platform::read(file, start + held, sizeof start - held)) > 0;) {
+    held += static_cast<std::size_t>(got);
+  }
+  platform::close(file);
+  const char* form = nullptr;
+  switch (text::unread_encoding(std::string_view(start, held))) {
+    case text::UnreadEncoding::none:
+      return;
+    case text::UnreadEncoding::utf16_big_endian:
+      form = "UTF-16 big-endian (it begins with the byte-order mark FE FF)";
+      break;
+    case text::UnreadEncoding::utf16_little_no_mark:
+      form = "UTF-16 little-endian without a byte-order mark";
+      break;
+    case text::UnreadEncoding::utf16_big_no_mark:
+      form = "UTF-16 big-endian without a byte-order mark";
+      break;
+  }
+  say("  the file looks like ");
+  say(form);
+  say(", which zerudud reads as bytes, so no line reads as written\n");
+  say("          hint: save the file as UTF-8\n");
+}
+
 void say_tool_commands(const Settings& settings) {
   say("\nTool commands\n");
   for (const FamilyEntry& entry : kFamilies) {
@@ -261,6 +296,7 @@ void explain_settings_found(const Facts& facts, const char* argument0) {
       say(link_path);
       say(": that is the file to edit\n");
     }
+    explain_unread_encoding(facts.settings_path);
     say("\nSettings lines\n");
   }
 }

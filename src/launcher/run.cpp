@@ -13,8 +13,9 @@ using platform::Stream;
 
 // The run's state. The project stays open while the settings are read, so each file has a
 // reader of its own.
+platform::File project_file;
 text::Reader project_reader;
-text::Reader settings_reader;
+SettingsInput settings_file;
 Settings settings;
 SettingsLookup settings_lookup;
 char command_line[platform::kCommandLineBytes];
@@ -61,9 +62,9 @@ int open_run_settings(const RunInput& input, Facts& facts) {
   if (input.settings_path != nullptr) {
     facts.lookup = nullptr;
     facts.settings_path = input.settings_path;
-    return text::open_file(settings_reader, input.settings_path);
+    return open_settings_file(input.settings_path, settings_file);
   }
-  if (open_settings(input.argument0, settings_reader, settings_lookup) != 0) {
+  if (open_settings(input.argument0, settings_file, settings_lookup) != 0) {
     return -1;
   }
   facts.settings_path = settings_lookup.opened == SettingsPlace::executable_folder &&
@@ -84,13 +85,14 @@ Facts gather_facts(const RunInput& input, const Effects& effects, const Observer
   facts.project_argument = input.project_path != nullptr;
   if (facts.project_argument) {
     facts.project_path = input.project_path;
-    facts.project_opened = text::open_file(project_reader, facts.project_path) == 0;
+    facts.project_opened = platform::open_for_reading(facts.project_path, project_file) == 0;
   }
   if (facts.project_opened) {
+    text::open_source(project_reader, {platform::read_file, &project_file});
     if (gather_settings(input, facts, effects, observer)) {
       facts.family = scan_for_family(project_reader).family;
     }
-    text::close(project_reader);
+    platform::close(project_file);
   }
   return facts;
 }
@@ -105,8 +107,8 @@ bool gather_settings(const RunInput& input, Facts& facts, const Effects& effects
   }
   if (facts.settings_read) {
     LineReport report{&effects, &observer};
-    read_settings(settings_reader, settings, {report_line, &report});
-    text::close(settings_reader);
+    read_settings(settings_file.reader, settings, {report_line, &report});
+    close_settings_file(settings_file);
   }
   return facts.settings_read;
 }

@@ -46,6 +46,12 @@ long read(File file, char* buffer, std::size_t size);
 /// Closes `file` if it is open and leaves it closed.
 void close(File& file);
 
+/// read() in the form that a text reader's source takes (text::Source): `file` points to the
+/// File to read.
+inline long read_file(void* file, char* buffer, std::size_t size) {
+  return read(*static_cast<File*>(file), buffer, size);
+}
+
 /// The length of the directory part of `path`, up to and including its last separator; 0
 /// when `path` holds no separator. Windows separates with the backslash only, Linux with '/'.
 std::size_t directory_length(std::string_view path);
@@ -83,11 +89,11 @@ int start_process(std::string_view command_line, const char* project_path);
 /// code: on Windows the process is created suspended on exactly the launcher's command line and
 /// then ended; on Linux a child stops at its exec and is killed there.
 struct StartProbe {
-  bool starts = false;                // start_process would return 0
-  bool asked = true;                  // the system was asked; false when it refused the probe
-  int error = 0;                      // the system's error code when it would not start
-  char reason[256] = {};              // the system's own words for that error
-  char program[kPathBytes] = {};      // the file the system resolved and would run, when known
+  bool starts = false;            // start_process would return 0
+  bool asked = true;              // the system was asked; false when it refused the probe
+  int error = 0;                  // the system's error code when it would not start
+  char reason[256] = {};          // the system's own words for that error
+  char program[kPathBytes] = {};  // the file the system resolved and would run, when known
 };
 
 /// Asks the system whether start_process(command_line, project_path) would start the tool, and

@@ -1,7 +1,7 @@
 // The Windows side of the platform seam. It uses the wide (UTF-16) interfaces throughout, so no
 // character of a path, a command line or a message is lost to the ANSI code page on the way:
-// the portable code hands over UTF-8 (see program.hpp for the arguments), converted here with
-// MultiByteToWideChar and WideCharToMultiByte. Only a tool command that is no UTF-8 is read in
+// the portable code hands over UTF-8 (see program.hpp for the arguments), converted here by the
+// rules of text/utf16.hpp. Only a tool command that is no UTF-8 is read in
 // the ANSI code page, which is what a settings file written before meant, and only output to a
 // file or pipe is written in it, as it always was.
 #define WIN32_LEAN_AND_MEAN
@@ -16,6 +16,7 @@
 
 #include "platform/platform.hpp"
 #include "text/slice.hpp"
+#include "text/utf16.hpp"
 #include "text/utf8.hpp"
 
 namespace zerudud::platform {
@@ -27,17 +28,18 @@ HANDLE handle_of(File file) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Conversions. Every text converted here is far shorter than INT_MAX: an argument holds at most
-// the 32,767 characters of a command line, a settings line 255 bytes.
+// Conversions. UTF-8 and UTF-16 convert by the rules of text/utf16.hpp; only the ANSI code page
+// takes the system. Every text converted here is far shorter than INT_MAX: an argument holds at
+// most the 32,767 characters of a command line, a settings line 255 bytes.
 
 int int_size(std::size_t size) {
   return size > INT_MAX ? INT_MAX : static_cast<int>(size);
 }
 
-// `text` read in `code_page` as UTF-16, into `out` (`size` units, the result zero-terminated)
-// unless `out` is null. Returns the number of code units, or -1 when it does not fit or, with
-// MB_ERR_INVALID_CHARS in `flags`, when `text` is not well-formed in the code page.
-int widen(UINT code_page, DWORD flags, std::string_view text, wchar_t* out, std::size_t size) {
+// `text` read in the ANSI code page as UTF-16, into `out` (`size` units, the result
+// zero-terminated) unless `out` is null. Returns the number of code units, or -1 when they do
+// not fit.
+int widen_ansi(std::string_view text, wchar_t* out, std::size_t size) {
   if (out != nullptr && size == 0) {
     return -1;
   }
@@ -47,8 +49,8 @@ int widen(UINT code_page, DWORD flags, std::string_view text, wchar_t* out, std:
     }
     return 0;
   }
-  const int length = ::MultiByteToWideChar(code_page, flags, text.data(), int_size(text.size()),
-                                           out, out != nullptr ? int_size(size - 1) : 0);
+  const int length = ::MultiByteToWideChar(CP_ACP, 0, text.data(), int_size(text.size()), out,
+                                           out != nullptr ? int_size(size - 1) : 0);
   if (length <= 0) {
     return -1;
   }
@@ -58,31 +60,27 @@ int widen(UINT code_page, DWORD flags, std::string_view text, wchar_t* out, std:
   return length;
 }
 
+// `text` read as UTF-8 in UTF-16, as widen_ansi.
+int widen_utf8(std::string_view text, wchar_t* out, std::size_t size) {
+  if (out == nullptr) {
+    return int_size(text::utf16_length(text));
+  }
+  return static_cast<int>(text::utf8_to_utf16(text, out, size));
+}
+
+// A tool command is read as UTF-8 when it is well-formed UTF-8, else in the ANSI code page, in
+// which every settings file was read before UTF-8 was; so an existing file keeps its meaning,
+// and a file saved as UTF-8 (Notepad's default) is read as what it shows.
+int widen_command(std::string_view tool_command, wchar_t* out, std::size_t size) {
+  return text::is_utf8(tool_command) ? widen_utf8(tool_command, out, size)
+                                     : widen_ansi(tool_command, out, size);
+}
+
 // `length` UTF-16 code units of `text` as UTF-8 in `out` (`size` bytes), zero-terminated.
 // Returns the number of bytes, or -1 when they do not fit. A lone surrogate, which no UTF-8
 // can hold, becomes U+FFFD.
 int narrow(const wchar_t* text, std::size_t length, char* out, std::size_t size) {
-  if (size == 0) {
-    return -1;
-  }
-  int bytes = 0;
-  if (length > 0) {
-    bytes = ::WideCharToMultiByte(CP_UTF8, 0, text, int_size(length), out, int_size(size - 1),
-                                  nullptr, nullptr);
-    if (bytes <= 0) {
-      out[0] = '\0';
-      return -1;
-    }
-  }
-  out[bytes] = '\0';
-  return bytes;
-}
-
-// The code page a tool command is read in: UTF-8 when it is well-formed UTF-8, else the ANSI
-// code page, in which every settings file was read before UTF-8 was; so an existing file keeps
-// its meaning, and a file saved as UTF-8 (Notepad's default) is read as what it shows.
-UINT command_code_page(std::string_view tool_command) {
-  return widen(CP_UTF8, MB_ERR_INVALID_CHARS, tool_command, nullptr, 0) >= 0 ? CP_UTF8 : CP_ACP;
+  return static_cast<int>(text::utf16_to_utf8(text, length, out, size));
 }
 
 // The command line that start_process hands to CreateProcessW, written to `out` when `out` is
@@ -90,19 +88,17 @@ UINT command_code_page(std::string_view tool_command) {
 // project path comes from the program's wide arguments, so it is always UTF-8.
 std::size_t wide_command_line(std::string_view tool_command, std::string_view project_path,
                               wchar_t* out, std::size_t size) {
-  const UINT code_page = command_code_page(tool_command);
-  const int tool = widen(code_page, 0, tool_command, nullptr, 0);
-  const int project = widen(CP_UTF8, 0, project_path, nullptr, 0);
-  const std::size_t length = static_cast<std::size_t>(std::max(tool, 0)) + 2 +
-                             static_cast<std::size_t>(std::max(project, 0)) + 1;
-  if (out == nullptr || length >= size || tool < 0 || project < 0) {
+  const int tool = widen_command(tool_command, nullptr, 0);
+  const std::size_t project = text::utf16_length(project_path);
+  const std::size_t length = static_cast<std::size_t>(std::max(tool, 0)) + 2 + project + 1;
+  if (out == nullptr || length >= size || tool < 0) {
     return length;
   }
-  widen(code_page, 0, tool_command, out, size);
+  widen_command(tool_command, out, size);
   wchar_t* at = out + tool;
   *at++ = L' ';
   *at++ = L'"';
-  widen(CP_UTF8, 0, project_path, at, size - static_cast<std::size_t>(at - out));
+  text::utf8_to_utf16(project_path, at, size - static_cast<std::size_t>(at - out));
   at += project;
   *at++ = L'"';
   *at = L'\0';
@@ -115,28 +111,22 @@ std::size_t wide_command_line(std::string_view tool_command, std::string_view pr
 // Windows opens at any length up to 32,767 characters, whatever its long path setting. Past
 // kPathSize characters a path names no file here, as on Linux past PATH_MAX.
 
-// The path as given, and its full form; the first kFullAt units of `full_path_text` are room
-// for the prefix, "\\?\" (four units) or, in place of the two backslashes of a network path,
-// "\\?\UNC\" (eight).
-constexpr std::size_t kFullAt = 6;
+// The path as given, and its full form; the first text::kLongPathRoom units of
+// `full_path_text` are room for the prefix of the long form.
 wchar_t given_path[kPathSize];
-wchar_t full_path_text[kFullAt + kPathSize];
-
-bool starts_with(const wchar_t* text, const wchar_t* prefix) {
-  return std::wcsncmp(text, prefix, std::wcslen(prefix)) == 0;
-}
+wchar_t full_path_text[text::kLongPathRoom + kPathSize];
 
 // The form of the wide path `path` (`length` units) that the file functions open: `path` itself
 // while both it and its full form are shorter than MAX_PATH, which opens everywhere as it
 // stands (so that devices such as NUL, and every path that opened before, behave as they always
-// did); else its full form with the prefix. A path that names a device or carries the prefix
-// already ("\\.\", "\\?\") is taken as it stands. Returns null, with the last error set, when
-// the full form holds kPathSize characters or more.
+// did); else the long form of its full form (text::long_path_form). A path that names a device
+// or carries the prefix already is taken as it stands. Returns null, with the last error set,
+// when the full form holds kPathSize characters or more.
 const wchar_t* openable(const wchar_t* path, std::size_t length) {
-  if (starts_with(path, L"\\\\?\\") || starts_with(path, L"\\\\.\\")) {
+  if (text::has_literal_prefix(path, length)) {
     return path;
   }
-  wchar_t* const full = full_path_text + kFullAt;
+  wchar_t* const full = full_path_text + text::kLongPathRoom;
   const DWORD full_length = ::GetFullPathNameW(path, kPathSize, full, nullptr);
   if (full_length == 0) {
     return path;  // the file function says why it does not open
@@ -148,25 +138,19 @@ const wchar_t* openable(const wchar_t* path, std::size_t length) {
   if (length < MAX_PATH && full_length < MAX_PATH) {
     return path;
   }
-  if (starts_with(full, L"\\\\?\\") || starts_with(full, L"\\\\.\\")) {
-    return full;
-  }
-  if (starts_with(full, L"\\\\")) {
-    std::memcpy(full - 6, L"\\\\?\\UNC\\", 8 * sizeof(wchar_t));
-    return full - 6;
-  }
-  std::memcpy(full - 4, L"\\\\?\\", 4 * sizeof(wchar_t));
-  return full - 4;
+  return text::long_path_form(full, full_length);
 }
 
 // The UTF-8 path `path` as the file functions open it (see openable). Returns null, with the
 // last error set, when it is no well-formed UTF-8, which names no file, or is too long.
 const wchar_t* file_name(const char* path) {
-  const int length = widen(CP_UTF8, MB_ERR_INVALID_CHARS, path, given_path, kPathSize);
+  if (!text::is_utf8(path)) {
+    ::SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+    return nullptr;
+  }
+  const long length = text::utf8_to_utf16(path, given_path, kPathSize);
   if (length < 0) {
-    if (::GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
-      ::SetLastError(ERROR_FILENAME_EXCED_RANGE);
-    }
+    ::SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return nullptr;
   }
   return openable(given_path, static_cast<std::size_t>(length));
@@ -236,8 +220,9 @@ void put_text(const Destination& to, std::string_view text) {
       }
       length += step;
     }
-    const int units =
-        widen(utf8 ? CP_UTF8 : CP_ACP, 0, text::slice(text, 0, length), message_text, kPieceUnits);
+    const std::string_view piece = text::slice(text, 0, length);
+    const int units = utf8 ? widen_utf8(piece, message_text, kPieceUnits)
+                           : widen_ansi(piece, message_text, kPieceUnits);
     if (units > 0) {
       put_units(to, message_text, static_cast<std::size_t>(units));
     }
@@ -283,8 +268,47 @@ bool ends_wait(const INPUT_RECORD& event) {
 
 // Wide buffers of the calls below that return a path or a text.
 wchar_t module_path[kPathSize];
+wchar_t final_path[kPathSize];
 wchar_t found_path[kPathSize];
 wchar_t system_text[256];
+// CreateProcessW may write into the command line it is given, so it gets one of its own.
+wchar_t process_line[kCommandLineSize];
+
+// The system's words for `error`, without the line end and full stop that end them, into
+// `reason` (`size` bytes, zero-terminated).
+void system_words(DWORD error, char* reason, std::size_t size) {
+  DWORD length =
+      ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+                       0, system_text, sizeof system_text / sizeof system_text[0], nullptr);
+  while (length > 0 && (system_text[length - 1] == L'\n' || system_text[length - 1] == L'\r' ||
+                        system_text[length - 1] == L'.')) {
+    --length;
+  }
+  if (narrow(system_text, length, reason, size) < 0) {
+    reason[0] = '\0';
+  }
+}
+
+// Creates the tool's process with `flags` on the command line that start_process describes:
+// the one path by which both the start and its probe reach the system. Returns false, with the
+// last error set, when it was not created.
+bool create_process(std::string_view command_line, const char* project_path, DWORD flags,
+                    PROCESS_INFORMATION& process) {
+  // The command line ends with a blank and the project path in double quotes; the tool command
+  // is what comes before.
+  const std::size_t project_part = std::strlen(project_path) + 3;
+  if (command_line.size() < project_part ||
+      wide_command_line(text::slice(command_line, 0, command_line.size() - project_part),
+                        project_path, process_line, kCommandLineSize) >= kCommandLineSize) {
+    ::SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return false;
+  }
+  // All zero but its size: the tool gets the default window and standard handles.
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  return ::CreateProcessW(nullptr, process_line, nullptr, nullptr, FALSE, flags, nullptr, nullptr,
+                          &startup, &process) != 0;
+}
 
 }  // namespace
 
@@ -321,12 +345,13 @@ void close(File& file) {
 }
 
 std::size_t directory_length(std::string_view path) {
-  const std::size_t backslash = path.rfind('\\');
-  return backslash == std::string_view::npos ? 0 : backslash + 1;
+  // Windows takes the slash for a separator as well: "C:\Program Files/zerudud/zerudud.exe".
+  const std::size_t separator = path.find_last_of("\\/");
+  return separator == std::string_view::npos ? 0 : separator + 1;
 }
 
 bool looks_beside_executable_second() {
-  return false;
+  return true;
 }
 
 int executable_path(char* buffer, std::size_t size) {
@@ -336,11 +361,32 @@ int executable_path(char* buffer, std::size_t size) {
   if (length == 0 || length >= kPathSize) {
     return -1;
   }
-  return narrow(module_path, length, buffer, size) < 0 ? -1 : 0;
+  // The module's path is the one it was started by, a link's included; the file it leads to
+  // is the one the system names for the open file, behind the "\\?\" prefix. Where that
+  // cannot be had, the module's path stands.
+  const wchar_t* path = module_path;
+  DWORD path_length = length;
+  const wchar_t* const name = openable(module_path, length);
+  const HANDLE file =
+      name == nullptr
+          ? INVALID_HANDLE_VALUE
+          : ::CreateFileW(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_EXISTING, 0, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    const DWORD final_length = ::GetFinalPathNameByHandleW(file, final_path, kPathSize,
+                                                           FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    ::CloseHandle(file);
+    if (final_length > 0 && final_length < kPathSize) {
+      const auto plain = text::plain_path_form(final_path, final_length);
+      path = plain.start;
+      path_length = static_cast<DWORD>(plain.length);
+    }
+  }
+  return narrow(path, path_length, buffer, size) < 0 ? -1 : 0;
 }
 
 std::size_t text_length(std::string_view text) {
-  return static_cast<std::size_t>(std::max(widen(CP_UTF8, 0, text, nullptr, 0), 0));
+  return text::utf16_length(text);
 }
 
 std::size_t command_line_length(std::string_view tool_command, std::string_view project_path) {
@@ -348,27 +394,36 @@ std::size_t command_line_length(std::string_view tool_command, std::string_view 
 }
 
 int start_process(std::string_view command_line, const char* project_path) {
-  // The command line ends with a blank and the project path in double quotes; the tool command
-  // is what comes before.
-  const std::size_t project_part = std::strlen(project_path) + 3;
-  if (command_line.size() < project_part) {
-    return -1;
-  }
-  // CreateProcessW may write into the command line it is given, so it gets one of its own.
-  static wchar_t line[kCommandLineSize];
-  if (wide_command_line(text::slice(command_line, 0, command_line.size() - project_part),
-                        project_path, line, kCommandLineSize) >= kCommandLineSize) {
-    return -1;
-  }
-  // All zero but its size: the tool gets the default window and standard handles.
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!::CreateProcessW(nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process)) {
+  if (!create_process(command_line, project_path, 0, process)) {
     return -1;
   }
   // The launcher never waits for the tool; the handles are closed so that none is left open.
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  return 0;
+}
+
+int probe_start(std::string_view command_line, const char* project_path, StartProbe& out) {
+  out = StartProbe{};
+  PROCESS_INFORMATION process{};
+  // Created suspended, the process has run nothing: its first thread, which runs the loader and
+  // then the program, has not begun.
+  if (!create_process(command_line, project_path, CREATE_SUSPENDED, process)) {
+    out.error = static_cast<int>(::GetLastError());
+    system_words(static_cast<DWORD>(out.error), out.reason, sizeof out.reason);
+    return 0;
+  }
+  out.starts = true;
+  DWORD length = kPathSize;
+  if (::QueryFullProcessImageNameW(process.hProcess, 0, found_path, &length) &&
+      length < kPathSize) {
+    narrow(found_path, length, out.program, sizeof out.program);
+  }
+  // Ended before its thread ever ran; waited for, so that nothing of it outlives the probe.
+  if (::TerminateProcess(process.hProcess, static_cast<UINT>(-1))) {
+    ::WaitForSingleObject(process.hProcess, 10000);
+  }
   ::CloseHandle(process.hThread);
   ::CloseHandle(process.hProcess);
   return 0;
@@ -382,7 +437,8 @@ int argument_vector(std::string_view /*command_line*/, const char* /*project_pat
 
 void find_program(std::string_view name, std::string_view tool_command, ProgramLookup& out) {
   out = ProgramLookup{};
-  if (name.empty() || widen(command_code_page(tool_command), 0, name, given_path, kPathSize) < 0) {
+  if (name.empty() || (text::is_utf8(tool_command) ? widen_utf8(name, given_path, kPathSize)
+                                                   : widen_ansi(name, given_path, kPathSize)) < 0) {
     return;
   }
   // SearchPath looks where CreateProcess does, the launcher's own folder and the current one
@@ -436,21 +492,14 @@ OpenFailure why_not_opened(const char* path, char* reason, std::size_t size) {
     std::memcpy(reason, text, std::min(sizeof text, size));
     reason[size - 1] = '\0';
   } else if (error != 0) {
-    DWORD length =
-        ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-                         0, system_text, sizeof system_text / sizeof system_text[0], nullptr);
-    // The system's text ends with a line end, which a report line does not want.
-    while (length > 0 && (system_text[length - 1] == L'\n' || system_text[length - 1] == L'\r' ||
-                          system_text[length - 1] == L'.')) {
-      --length;
-    }
-    narrow(system_text, length, reason, size);
+    system_words(error, reason, size);
   }
   return failure;
 }
 
 int full_path(const char* path, char* out, std::size_t size) {
-  const int length = widen(CP_UTF8, MB_ERR_INVALID_CHARS, path, given_path, kPathSize);
+  const long length =
+      text::is_utf8(path) ? text::utf8_to_utf16(std::string_view(path), given_path, kPathSize) : -1;
   const DWORD full_length =
       length < 0 ? 0 : ::GetFullPathNameW(given_path, kPathSize, full_path_text, nullptr);
   if (full_length == 0 || full_length >= kPathSize ||

@@ -148,9 +148,22 @@ void read_settings(text::Reader& reader, Settings& settings, LineSink sink) {
   }
 }
 
-int open_settings(const char* argument0, text::Reader& reader, SettingsLookup& lookup) {
+int open_settings_file(const char* path, SettingsInput& file) {
+  if (platform::open_for_reading(path, file.file) != 0) {
+    return -1;
+  }
+  text::open_source(file.reader,
+                    text::utf16_source(file.decoder, {platform::read_file, &file.file}));
+  return 0;
+}
+
+void close_settings_file(SettingsInput& file) {
+  platform::close(file.file);
+}
+
+int open_settings(const char* argument0, SettingsInput& file, SettingsLookup& lookup) {
   lookup.first_place = find_settings_path(argument0, lookup.first);
-  if (lookup.first_place != SettingsPlace::none && text::open_file(reader, lookup.first) == 0) {
+  if (lookup.first_place != SettingsPlace::none && open_settings_file(lookup.first, file) == 0) {
     lookup.opened = lookup.first_place;
     return 0;
   }
@@ -165,7 +178,7 @@ int open_settings(const char* argument0, text::Reader& reader, SettingsLookup& l
     return -1;
   }
   lookup.looked_second = true;
-  if (text::open_file(reader, lookup.second) != 0) {
+  if (open_settings_file(lookup.second, file) != 0) {
     return -1;
   }
   lookup.opened = SettingsPlace::executable_folder;

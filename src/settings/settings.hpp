@@ -8,6 +8,7 @@
 
 #include "platform/platform.hpp"
 #include "text/text_reader.hpp"
+#include "text/utf16_source.hpp"
 
 namespace zerudud {
 
@@ -124,10 +125,25 @@ struct SettingsLookup {
   SettingsPlace opened = SettingsPlace::none;  // where the file opened; none when nowhere
 };
 
-/// Opens the settings file with `reader`: at find_settings_path's place first; where the
-/// platform looks beside the running executable second (Linux, for a symbolic link started
-/// by its path) and that folder is another, there when the first has none. Returns 0 with the
-/// file open, or -1 when neither opens. `lookup` tells where it looked.
-int open_settings(const char* argument0, text::Reader& reader, SettingsLookup& lookup);
+/// The settings file open for reading: the file, the source that reads it as UTF-8 (a file
+/// saved as UTF-16 little-endian with its byte-order mark is converted; see
+/// text::utf16_source), and the reader for read_settings.
+struct SettingsInput {
+  platform::File file;
+  text::Utf16Decoder decoder;
+  text::Reader reader;
+};
+
+/// Opens the settings file `path` into `file`. Returns 0, or -1 when it fails to open.
+int open_settings_file(const char* path, SettingsInput& file);
+
+/// Closes the settings file, if it is open.
+void close_settings_file(SettingsInput& file);
+
+/// Opens the settings file into `file`: at find_settings_path's place first; where the
+/// platform looks beside the running executable second (a link started by its path) and that
+/// folder is another, there when the first has none. Returns 0 with the file open, or -1 when
+/// neither opens. `lookup` tells where it looked.
+int open_settings(const char* argument0, SettingsInput& file, SettingsLookup& lookup);
 
 }  // namespace zerudud

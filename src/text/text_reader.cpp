@@ -17,24 +17,26 @@ void reset(Reader& reader) {
   reader.failed = false;
 }
 
+long read_memory(void* context, char* buffer, std::size_t size) {
+  std::string_view& memory = static_cast<Reader*>(context)->memory;
+  const std::size_t count = std::min(size, memory.size());
+  std::memcpy(buffer, memory.data(), count);
+  memory.remove_prefix(count);
+  return static_cast<long>(count);
+}
+
 }  // namespace
 
-void open_memory(Reader& reader, std::string_view text, std::size_t block_size) {
+void open_source(Reader& reader, Source source, std::size_t block_size) {
   reset(reader);
-  reader.from_memory = true;
-  reader.memory = text;
+  reader.source = source;
+  reader.memory = {};
   reader.block_size = std::clamp<std::size_t>(block_size, 1, kBlockSize);
 }
 
-int open_file(Reader& reader, const char* path) {
-  reset(reader);
-  reader.from_memory = false;
-  reader.block_size = kBlockSize;
-  return platform::open_for_reading(path, reader.file);
-}
-
-void close(Reader& reader) {
-  platform::close(reader.file);
+void open_memory(Reader& reader, std::string_view text, std::size_t block_size) {
+  open_source(reader, {read_memory, &reader}, block_size);
+  reader.memory = text;
 }
 
 bool refill(Reader& reader) {
@@ -48,14 +50,7 @@ bool refill(Reader& reader) {
   }
   char* const fresh = reader.buffer + kept;
   const std::size_t want = std::min(reader.block_size, sizeof reader.buffer - kept);
-  long got = 0;
-  if (reader.from_memory) {
-    got = static_cast<long>(std::min(want, reader.memory.size()));
-    std::memcpy(fresh, reader.memory.data(), static_cast<std::size_t>(got));
-    reader.memory.remove_prefix(static_cast<std::size_t>(got));
-  } else {
-    got = platform::read(reader.file, fresh, want);
-  }
+  long got = reader.source.read(reader.source.context, fresh, want);
   if (got <= 0) {
     reader.failed = got < 0;
     reader.at_end = true;

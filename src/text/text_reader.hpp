@@ -1,16 +1,23 @@
 // The one text-mode reader behind both the settings file and the project file. It reads in
 // large blocks and keeps the platform's text-mode rules on every platform: a carriage return
 // followed by a line feed is read as a line feed, a lone carriage return stays, and a Ctrl-Z
-// byte (0x1A) ends the file. It can be fed from a file or from memory, so tests need no files.
+// byte (0x1A) ends the file. It takes its bytes from a source that the caller gives (a file
+// that the caller opened through the platform, or memory), so tests need no files.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#include "platform/platform.hpp"
-
 namespace zerudud::text {
+
+/// Where a reader's bytes come from. `read` puts up to `size` bytes (at least 1) into `buffer`
+/// and returns how many, 0 at the end of the text, or -1 on a read error; `context` is handed
+/// to it unchanged.
+struct Source {
+  long (*read)(void* context, char* buffer, std::size_t size) = nullptr;
+  void* context = nullptr;
+};
 
 inline constexpr std::size_t kBlockSize = 64 * 1024;
 // Room beyond a block for the unconsumed bytes a refill carries over (look-back included).
@@ -18,9 +25,8 @@ inline constexpr std::size_t kCarryOver = 512;
 inline constexpr char kCtrlZ = '\x1a';
 
 struct Reader {
-  platform::File file;
-  std::string_view memory;  // the unread rest of a memory source
-  bool from_memory = false;
+  Source source;
+  std::string_view memory;              // the unread rest of a memory source (open_memory)
   std::size_t block_size = kBlockSize;  // bytes a refill asks for; tests may make it smaller
   char buffer[kBlockSize + kCarryOver];
   std::size_t begin = 0;  // buffer[begin, end) holds the bytes not consumed yet
@@ -34,11 +40,9 @@ struct Reader {
 /// much each refill takes, so that tests can put block boundaries where they want them.
 void open_memory(Reader& reader, std::string_view text, std::size_t block_size = kBlockSize);
 
-/// Opens the file `path` for `reader`. Returns 0, or -1 when it fails to open.
-int open_file(Reader& reader, const char* path);
-
-/// Closes the reader's file, if any.
-void close(Reader& reader);
+/// Makes `reader` read from `source`, which must stay usable while it reads; `block_size` as
+/// for open_memory.
+void open_source(Reader& reader, Source source, std::size_t block_size = kBlockSize);
 
 /// Moves the unconsumed bytes buffer[begin, end) to the front of the buffer and reads the next
 /// block after them, cut at a Ctrl-Z. Returns false when nothing new arrived (the end of the

@@ -51,6 +51,8 @@ constexpr const char* kRecorderFile = ZERUDUD_E2E_RECORDER;
 // Starts a program with argument 0 as given; see starter_win32.cpp.
 constexpr const char* kStarterFile = ZERUDUD_E2E_STARTER;
 constexpr const char* kCheckerFile = ZERUDUD_E2E_CHECKER;
+// Prints what platform::probe_start answers; see tests/windows/prober.cpp.
+constexpr const char* kProberFile = ZERUDUD_E2E_PROBER;
 constexpr const char* kLauncherName = "zerudud.exe";
 constexpr const char* kCheckerName = "zerudud-check.exe";
 constexpr const char* kRecorderName = "recorder.exe";
@@ -69,6 +71,7 @@ constexpr const char* kNullDevice = "NUL";
 constexpr const char* kLauncherFile = ZERUDUD_E2E_LAUNCHER;
 constexpr const char* kRecorderFile = ZERUDUD_E2E_RECORDER;
 constexpr const char* kCheckerFile = ZERUDUD_E2E_CHECKER;
+constexpr const char* kProberFile = "";  // not built for Linux yet
 constexpr const char* kLauncherName = "zerudud";
 constexpr const char* kCheckerName = "zerudud-check";
 constexpr const char* kRecorderName = "recorder";

@@ -305,5 +305,85 @@ TEST_F(E2e, SettingsFileEncodings) {
   }
 }
 
+// UTF-8 `text` (well-formed) as UTF-16 code units, in little-endian or big-endian bytes.
+std::string utf16_bytes(std::string_view text, bool little_endian) {
+  std::string out;
+  const auto put = [&](unsigned unit) {
+    const char low = static_cast<char>(unit & 0xFF);
+    const char high = static_cast<char>(unit >> 8);
+    out += little_endian ? std::string{low, high} : std::string{high, low};
+  };
+  for (std::size_t at = 0; at < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    unsigned code_point = length == 1 ? lead : lead & (0x3F >> (length - 1));
+    for (std::size_t i = 1; i < length; ++i) {
+      code_point = (code_point << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
+    }
+    at += length;
+    if (code_point >= 0x10000) {
+      put(0xD800 + ((code_point - 0x10000) >> 10));
+      put(0xDC00 + ((code_point - 0x10000) & 0x3FF));
+    } else {
+      put(code_point);
+    }
+  }
+  return out;
+}
+
+// A settings file that Notepad ("Unicode") or PowerShell 5.1 (">") saves, UTF-16 little-endian
+// after its byte-order mark with CR LF, starts the tool with the same line messages as the same
+// text saved as UTF-8; the line limit counts the bytes of a line in UTF-8. Big-endian UTF-16, and
+// UTF-16 without a mark, are read as bytes: no line reads as written, and zerudud-check says to
+// save the file as UTF-8.
+TEST_F(E2e, SettingsFileInUtf16) {
+  const fs::path folder = root_ / "Éditeur😀";
+  fs::create_directory(folder);
+  fs::copy_file(recorder_, folder / kRecorderName);
+  const std::string tool = settings_path(folder / kRecorderName);
+  std::string accents;
+  for (int i = 0; i < 116; ++i) {
+    accents += "é";
+  }
+  // 22 + 232 bytes and CR LF, read as one line feed: 255 characters, the most a line may have;
+  // one byte more is too long. In UTF-16 each is 141 characters or fewer.
+  const std::string longest = "ZUD_OVOD_UNKNOWN = abc" + accents + "\r\n";
+  const std::string too_long = "ZUD_OVOD_UNKNOWN = abcd" + accents + "\r\n";
+  const std::string text =
+      "# tools\r\n\r\n" + longest + too_long + "ZUD_OVOD_TOLV = " + tool + " tolv\r\n";
+  const std::string messages = lines("bad line (#2) in INI File\nLine too long (#4) in INI File\n");
+  write_file(work_ / "p.prj", "<cpu>TOLV\n");
+  struct Case {
+    const char* name;
+    std::string settings;
+  };
+  const Case read[] = {
+      {"UTF-8", text},
+      {"UTF-16 little-endian with its mark", "\xFF\xFE" + utf16_bytes(text, true)},
+  };
+  for (const Case& c : read) {
+    SCOPED_TRACE(c.name);
+    std::error_code ignored;
+    fs::remove(record_, ignored);
+    write_file(app_ / "ZERUDUD.ini", c.settings);
+    const Outcome got = run(like_explorer("p.prj"));
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(got.err, messages);
+    EXPECT_EQ(read_record(record_), record_of({tool, "tolv", "p.prj"}));
+  }
+  const Case unread[] = {
+      {"UTF-16 big-endian with its mark", "\xFE\xFF" + utf16_bytes(text, false)},
+      {"UTF-16 little-endian without a mark", utf16_bytes(text, true)},
+  };
+  for (const Case& c : unread) {
+    SCOPED_TRACE(c.name);
+    write_file(app_ / "ZERUDUD.ini", c.settings);
+    const Outcome got = run(like_explorer("p.prj"));
+    EXPECT_EQ(got.status, exit_code(-6));
+    const Outcome report = run_program(checker_, Launch({"p.prj"}));
+    EXPECT_NE(report.out.find("hint: save the file as UTF-8"), std::string::npos) << report.out;
+  }
+}
+
 }  // namespace
 }  // namespace zerudud_e2e

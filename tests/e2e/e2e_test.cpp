@@ -180,7 +180,7 @@ TEST_F(E2e, SettingsAreFoundBesideTheLauncher) {
     Skip skip = {};
   };
   constexpr Skip kLinkUnderWine = {
-      kUnderWine, "the Windows launcher looks for its settings in argument 0's folder alone"};
+      kUnderWine, "the folder lengths are those of the Linux path; Wine's drive Z: path is longer"};
   // A folder under the case's root whose path is `bytes` long, holding links to the launcher
   // and the checker; returns the launcher link's path.
   const auto link_in_folder_of = [this](std::size_t bytes) {
@@ -221,8 +221,7 @@ TEST_F(E2e, SettingsAreFoundBesideTheLauncher) {
        false, kArgument0},
       // A symbolic link in a folder without settings, started by its path: the settings beside
       // the file it links to.
-      {"by a symbolic link in another folder", "@ROOT@/bin/" + std::string(kLauncherName), false,
-       kLinkUnderWine},
+      {"by a symbolic link in another folder", "@ROOT@/bin/" + std::string(kLauncherName), false},
       // Folders whose path leaves no room for the settings file's name beside argument 0's
       // own (a folder of 501 to 504 bytes, its slash and "ZERUDUD.ini" make 512 or more), on
       // either side of where argument 0 itself gets too long.
@@ -266,6 +265,103 @@ TEST_F(E2e, SettingsAreFoundBesideTheLauncher) {
     EXPECT_EQ(got.status, 0);
     EXPECT_EQ(got.err, "");
     EXPECT_EQ(read_record(record_), record_of({"@TOOL@", "tolv", "p.prj"}));
+  }
+}
+
+// Argument 0's folder ends at its last separator, on Windows a slash as well as a backslash; when
+// that folder holds no settings, those beside the running executable, links resolved, are read.
+// Each launcher run goes with a run of zerudud-check started the same way, which must predict it.
+TEST_F(E2e, SettingsBesideArgument0OrTheRealExecutable) {
+  struct Case {
+    const char* name;
+    fs::path program;   // the file started: the launcher's copy, or a link to it
+    std::string argv0;  // as the launcher gets it
+    const char* tool_word;
+  };
+  // "other" holds settings of its own, which only argument 0 names; the launcher is in "app".
+  fs::create_directory(root_ / "other");
+  write_file(root_ / "other" / "ZERUDUD.ini", fill("ZUD_OVOD_TOLV = @TOOL@ other\n"));
+  fs::create_directory(root_ / "bin");
+  fs::create_symlink(launcher_, root_ / "bin" / kLauncherName);
+  fs::create_symlink(checker_, root_ / "bin" / kCheckerName);
+  const std::string other = argument_path(root_ / "other");
+  const std::string bin = argument_path(root_ / "bin");
+  const Case cases[] = {
+      {"argument 0 with a slash before the name", launcher_, other + "/" + kLauncherName, "other"},
+      {"argument 0 with slashes only", launcher_,
+       replace_all(other, "\\", "/") + "/" + kLauncherName, "other"},
+      {"a link in a folder without settings, started by its path", root_ / "bin" / kLauncherName,
+       bin + kSeparator + kLauncherName, "tolv"},
+  };
+  write_settings(kSettings);
+  write_file(work_ / "p.prj", "<cpu>TOLV\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (left_out(c.name, {kUnderRunPrefix,
+                          "argument 0 names another file than the one started, "
+                          "which a run prefix cannot start"})) {
+      continue;
+    }
+    std::error_code ignored;
+    fs::remove(record_, ignored);
+    Launch check({"p.prj"});
+    check.argv0 =
+        c.argv0.substr(0, c.argv0.size() - std::string_view(kLauncherName).size()) + kCheckerName;
+    const fs::path checker = c.program.parent_path() / kCheckerName;
+    const Outcome predicted = run_program(checker, check);
+    EXPECT_EQ(predicted.status, 0) << predicted.out;
+    EXPECT_TRUE(fs::exists(record_) == false) << "zerudud-check started something";
+    Launch launch({"p.prj"});
+    launch.argv0 = c.argv0;
+    const Outcome got = run_program(c.program, launch);
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(got.err, "");
+    EXPECT_EQ(read_record(record_), record_of({"@TOOL@", c.tool_word, "p.prj"}));
+  }
+}
+
+// The start probe asks the system whether the launcher would start the tool, and which file it
+// would run, and never runs the tool's code: the recorder, which writes its record as soon as it
+// runs, writes none. An unquoted path with blanks starts the longer name that exists.
+TEST_F(E2e, StartProbe) {
+  if (test_left_out({kOnLinux,
+                     "Windows cases; on Linux zerudud-check asks the probe in "
+                     "Hostile.TheSystemDecidesTheStart"})) {
+    return;
+  }
+  const fs::path pexo = root_ / "Program Files" / "Pexo Tools" / "pexo.exe";
+  fs::create_directories(pexo.parent_path());
+  fs::copy_file(recorder_, pexo);
+  write_file(root_ / "tool.exe", "not a program\r\n");
+  fs::create_directory(root_ / "folder.exe");
+  struct Case {
+    const char* name;
+    std::string command;
+    bool starts;
+    std::string program;  // when it starts
+  };
+  const Case cases[] = {
+      {"a working tool", settings_path(recorder_) + " --open", true, settings_path(recorder_)},
+      {"a file named .exe that is no program", settings_path(root_ / "tool.exe"), false, ""},
+      {"a blank before the program name", " " + settings_path(recorder_), false, ""},
+      {"an unquoted path with blanks whose longer name exists", settings_path(pexo), true,
+       settings_path(pexo)},
+      {"a tool that is a folder", settings_path(root_ / "folder.exe"), false, ""},
+  };
+  write_file(work_ / "p.prj", "<cpu>TOLV\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome got = run_program(kProberFile, Launch({c.command, "p.prj"}));
+    EXPECT_EQ(got.status, 0) << got.err;
+    const std::string out = replace_all(got.out, "\r\n", "\n");
+    EXPECT_EQ(out.substr(0, out.find("error ")),
+              std::string("starts ") + (c.starts ? "1" : "0") + "\nasked 1\n");
+    if (c.starts) {
+      EXPECT_NE(out.find("\nerror 0\nprogram " + c.program + "\n"), std::string::npos) << out;
+    } else {
+      EXPECT_EQ(out.find("\nerror 0\n"), std::string::npos) << out;
+    }
+    EXPECT_FALSE(fs::exists(record_)) << "the tool ran";
   }
 }
 

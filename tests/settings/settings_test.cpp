@@ -1,7 +1,9 @@
 #include "settings/settings.hpp"
+#include "text/utf16.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -226,6 +228,87 @@ TEST(ReadSettings, LongLines) {
 
 // The verdicts that an explanation is made of: the kind, key, value and whether the value was
 // cut, for each kind of line.
+// `text` (UTF-8) as Notepad and PowerShell 5.1 save "Unicode" text: UTF-16 little-endian after
+// its byte-order mark.
+std::string as_utf16_little_endian(const std::string& text) {
+  std::u16string units(text::utf16_length(text) + 1, u'\0');
+  text::utf8_to_utf16(text, units.data(), units.size());
+  units.pop_back();
+  std::string out = "\xFF\xFE";
+  for (const char16_t unit : units) {
+    out += static_cast<char>(unit & 0xFF);
+    out += static_cast<char>(unit >> 8);
+  }
+  return out;
+}
+
+long read_memory_source(void* context, char* buffer, std::size_t size) {
+  auto& rest = *static_cast<std::string_view*>(context);
+  const std::size_t count = std::min(size, rest.size());
+  std::memcpy(buffer, rest.data(), count);
+  rest.remove_prefix(count);
+  return static_cast<long>(count);
+}
+
+// A settings file saved as UTF-16 little-endian with its mark reads exactly as the same text
+// saved as UTF-8: the same fields and the same messages, the line limit counting the bytes of
+// the line in UTF-8.
+TEST(ReadSettings, Utf16LittleEndianReadsAsUtf8) {
+  const std::string e_acute = "\xC3\xA9";
+  const std::string emoji = "\xF0\x9F\x98\x80";  // a surrogate pair in UTF-16
+  std::string e_acutes;
+  for (int i = 0; i < 119; ++i) {
+    e_acutes += e_acute;
+  }
+  std::string emojis;
+  for (int i = 0; i < 59; ++i) {
+    emojis += emoji;
+  }
+  // 16 + 238 bytes and the line feed: 255 in UTF-8, 136 characters in UTF-16.
+  const std::string longest = "ZUD_OVOD_TOLV = " + e_acutes + "\n";
+  // 15 + 236 + 3 bytes and the line feed: 255; one more is too long.
+  const std::string longest_pairs = "ZUD_OVOD_MUK = " + emojis + "abc\n";
+  const SettingsCase cases[] = {
+      {"as PowerShell 5.1 and Notepad write it, CR LF",
+       "# tools\r\nZUD_OVOD_TOLV = C:\\T\xC3\xB6\\t.exe --open\r\n\r\nZUD_OVOD_PEXO = "
+       "\"C:\\" +
+           emoji + "\\p.exe\"\r\n",
+       {"C:\\T\xC3\xB6\\t.exe --open", "", "\"C:\\" + emoji + "\\p.exe\"", bad(3)}},
+      {"the longest line", longest, {e_acutes, "", ""}},
+      {"one byte too long",
+       "ZUD_OVOD_TOLV = a" + e_acutes + "\nx\n",
+       {"", "", "", too_long(1) + bad(2)}},
+      {"the longest line with surrogate pairs", longest_pairs, {"", emojis + "abc", ""}},
+      {"surrogate pairs, one byte too long",
+       "ZUD_OVOD_MUK = " + emojis + "abcd\r\n",
+       {"", "", "", too_long(1)}},
+      {"a line of more than 511 bytes counts as several",
+       std::string(600, 'x') + "\r\nZUD_OVOD_PEXO = p\r\n",
+       {"", "", "p", too_long(1) + bad(2)}},
+      {"a Ctrl-Z ends the file", "ZUD_OVOD_TOLV = t\r\n\x1AZUD_OVOD_MUK = m\r\n", {"t", "", ""}},
+      {"U+011A is no Ctrl-Z",
+       "ZUD_OVOD_TOLV = \xC4\x9A\r\nZUD_OVOD_MUK = m\r\n",
+       {"\xC4\x9A", "m", ""}},
+  };
+  run_cases(cases);  // the UTF-8 files themselves
+  const auto input = std::make_unique<SettingsInput>();
+  for (const SettingsCase& c : cases) {
+    const std::string utf16 = as_utf16_little_endian(c.ini);
+    for (const std::size_t block_size : {std::size_t{1}, std::size_t{7}, text::kBlockSize}) {
+      SCOPED_TRACE(std::string(c.name) + " in UTF-16, blocks of " + std::to_string(block_size));
+      std::string_view rest = utf16;
+      text::open_source(input->reader,
+                        text::utf16_source(input->decoder, {read_memory_source, &rest}),
+                        block_size);
+      Settings settings;
+      Kept kept;
+      read_settings(input->reader, settings, {keep, &kept});
+      EXPECT_EQ(kept.messages, c.want.err);
+      expect_fields(settings, c.want);
+    }
+  }
+}
+
 TEST(ReadSettings, Verdicts) {
   struct Case {
     const char* name;
@@ -320,15 +403,15 @@ class SettingsFile : public testing::Test {
 TEST_F(SettingsFile, ReadsTheFileBesideArgument0) {
   const std::string folder = root_.string() + "/";
   write_settings(folder, "ZUD_OVOD_TOLV = t\r\nx\r\nZUD_OVOD_PEXO = p");
-  const auto reader = std::make_unique<text::Reader>();
+  const auto input = std::make_unique<SettingsInput>();
   SettingsLookup lookup;
-  ASSERT_EQ(open_settings((folder + "zerudud").c_str(), *reader, lookup), 0);
+  ASSERT_EQ(open_settings((folder + "zerudud").c_str(), *input, lookup), 0);
   EXPECT_EQ(lookup.opened, SettingsPlace::argument0_folder);
   EXPECT_EQ(std::string(lookup.first), folder + "ZERUDUD.ini");
   Settings settings;
   Kept kept;
-  read_settings(*reader, settings, {keep, &kept});
-  text::close(*reader);
+  read_settings(input->reader, settings, {keep, &kept});
+  close_settings_file(*input);
   EXPECT_EQ(kept.messages, bad(2));
   expect_fields(settings, {"t", "", "p", ""});
 }
@@ -344,11 +427,11 @@ TEST_F(SettingsFile, FailsToOpen) {
       {"no such folder", root_.string() + "/missing/"},
       {"the settings file is a folder", root_.string() + "/dir/"},
   };
-  const auto reader = std::make_unique<text::Reader>();
+  const auto input = std::make_unique<SettingsInput>();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SettingsLookup lookup;
-    EXPECT_EQ(open_settings((c.folder + "zerudud").c_str(), *reader, lookup), -1);
+    EXPECT_EQ(open_settings((c.folder + "zerudud").c_str(), *input, lookup), -1);
     EXPECT_EQ(lookup.opened, SettingsPlace::none);
     EXPECT_EQ(std::string(lookup.first), c.folder + "ZERUDUD.ini");
   }

@@ -1,0 +1,52 @@
+// A source for the text reader that reads UTF-16 text as UTF-8: the settings file may be saved
+// as Windows writes "Unicode" text (Notepad, PowerShell 5.1's ">"), UTF-16 little-endian with a
+// byte-order mark, and is then read exactly as the same text saved as UTF-8.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "text/text_reader.hpp"
+
+namespace zerudud::text {
+
+/// The byte-order mark of UTF-16 little-endian text, and of big-endian text.
+inline constexpr std::string_view kUtf16LeByteOrderMark = "\xFF\xFE";
+inline constexpr std::string_view kUtf16BeByteOrderMark = "\xFE\xFF";
+
+/// The state of a source made by utf16_source. Its fields belong to it.
+struct Utf16Decoder {
+  Source raw;
+  bool decided = false;  // the first bytes were looked at
+  bool utf16 = false;    // they were the little-endian mark: the text is converted
+  bool raw_ended = false;
+  bool raw_failed = false;
+  unsigned char input[4096];  // raw bytes read and not converted yet: input[begin, end)
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  char output[4];  // the UTF-8 bytes of a character that did not fit the last read
+  std::size_t output_begin = 0;
+  std::size_t output_end = 0;
+};
+
+/// A source that reads `raw` through `decoder`, which must outlive it. When `raw` begins with
+/// the UTF-16 little-endian byte-order mark, its text is read as UTF-16 little-endian and handed
+/// on as UTF-8, the mark included (as the UTF-8 mark, which the settings reader skips): a
+/// surrogate without its partner, and an odd byte at the end, become U+FFFD. Any other text,
+/// UTF-16 big-endian or without a mark included, is handed on byte for byte.
+Source utf16_source(Utf16Decoder& decoder, Source raw);
+
+/// What the start of a file says of an encoding that the reader does not convert.
+enum class UnreadEncoding {
+  none,                  // no sign of UTF-16 that is read as bytes
+  utf16_big_endian,      // the big-endian byte-order mark
+  utf16_little_no_mark,  // UTF-16 little-endian text without a mark
+  utf16_big_no_mark,     // UTF-16 big-endian text without a mark
+};
+
+/// Guesses, from the first bytes of a file, whether it is UTF-16 text that is read byte for
+/// byte, and so with a zero byte after or before every ASCII character. Text without a mark is
+/// taken for UTF-16 only when its first characters are all ASCII without zero bytes in between.
+UnreadEncoding unread_encoding(std::string_view start);
+
+}  // namespace zerudud::text

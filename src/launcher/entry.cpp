@@ -45,7 +45,7 @@ int carry_out(const Plan& plan) {
   return plan.status;
 }
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv, RunRecord* record) {
   Facts facts;
   facts.settings = &settings;
   facts.project_argument = argc >= 2;
@@ -62,7 +62,12 @@ int run(int argc, char** argv) {
     }
     text::close(project_reader);
   }
-  return carry_out(plan_run(facts, command_line));
+  const Plan plan = plan_run(facts, command_line);
+  if (record != nullptr) {
+    record->plan = plan;
+    record->lookup = facts.project_opened ? &settings_lookup : nullptr;
+  }
+  return carry_out(plan);
 }
 
 }  // namespace zerudud

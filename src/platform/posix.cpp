@@ -304,6 +304,14 @@ int full_path(const char* path, char* out, std::size_t size) {
   return got != nullptr && length == std::strlen(text) ? 0 : -1;
 }
 
+bool owns_console() {
+  return false;
+}
+
+bool windows_conventions() {
+  return false;
+}
+
 void wait_for_key() {
   const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (tty < 0) {

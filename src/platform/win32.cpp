@@ -14,6 +14,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "platform/desktop.hpp"
 #include "platform/platform.hpp"
 #include "text/slice.hpp"
 #include "text/utf8.hpp"
@@ -488,7 +489,24 @@ void wait_for_key() {
   ::CloseHandle(console);
 }
 
+namespace {
+
+// Where write() hands its parts instead, once the desktop launcher has diverted them.
+WriteSink diverted_writes = {nullptr, nullptr};
+
+}  // namespace
+
+void divert_writes(WriteSink sink) {
+  diverted_writes = sink;
+}
+
 void write(Stream stream, std::string_view a, std::string_view b, std::string_view c) {
+  if (diverted_writes.take != nullptr) {
+    for (const std::string_view part : {a, b, c}) {
+      diverted_writes.take(diverted_writes.context, stream, part);
+    }
+    return;
+  }
   std::FILE* const to = stream == Stream::out ? stdout : stderr;
   const HANDLE handle =
       ::GetStdHandle(stream == Stream::out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);

@@ -35,7 +35,7 @@ std::size_t slot_of(std::size_t index) {
 
 // Takes the parts of every message; a line too long for its slot ends in "...", cut between
 // two characters.
-void collect(void* /*context*/, platform::Stream /*stream*/, std::string_view text) {
+void collect_part(std::string_view text) {
   constexpr std::size_t kRoom = kLineBytes - 3;
   for (const char c : text) {
     if (!in_line) {
@@ -64,6 +64,13 @@ void collect(void* /*context*/, platform::Stream /*stream*/, std::string_view te
   }
 }
 
+void collect(platform::Stream /*stream*/, std::string_view a, std::string_view b,
+             std::string_view c) {
+  collect_part(a);
+  collect_part(b);
+  collect_part(c);
+}
+
 char box[(kHeadLines + kTailLines + 1) * kLineBytes + 1024];
 std::size_t box_length = 0;
 
@@ -80,7 +87,6 @@ void add_line(std::size_t index) {
   add("\n");
 }
 
-RunRecord record;
 char summary[1024];
 char program_text[platform::kCommandLineSize];
 const char* program_words[platform::kCommandLineSize / 2 + 2];
@@ -106,21 +112,24 @@ FailedStart look_at_failed_start(const Plan& plan) {
 }  // namespace zerudud
 
 int zerudud::platform::program(int argc, char** argv) {
-  platform::divert_writes({collect, nullptr});
-  const int status = run(argc, argv, &record);
+  platform::divert_writes(collect);
+  const SettingsLookup* looked = nullptr;
+  const Plan plan = read_and_plan(argc, argv, looked);
+  const int status = carry_out(plan);
   if (status == kStarted) {
     return status;
   }
+  const SettingsLookup& lookup = *looked;
   SummaryFacts facts;
   facts.status = status;
-  facts.plan = &record.plan;
+  facts.plan = &plan;
   facts.project_path = argc >= 2 ? argv[1] : nullptr;
-  facts.lookup = record.lookup;
-  if (record.lookup != nullptr && record.lookup->opened != SettingsPlace::none) {
-    facts.settings_path = settings_file_opened(*record.lookup);
+  facts.lookup = &lookup;
+  if (lookup.opened != SettingsPlace::none) {
+    facts.settings_path = settings_file_opened(lookup);
   }
-  if (status == kToolNotStarted && record.plan.starts_tool) {
-    facts.start = look_at_failed_start(record.plan);
+  if (status == kToolNotStarted && plan.starts_tool) {
+    facts.start = look_at_failed_start(plan);
   }
   const std::size_t summary_length = summarize(facts, summary, sizeof summary);
 

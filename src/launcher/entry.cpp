@@ -45,7 +45,8 @@ int carry_out(const Plan& plan) {
   return plan.status;
 }
 
-int run(int argc, char** argv, RunRecord* record) {
+Plan read_and_plan(int argc, char** argv, const SettingsLookup*& lookup) {
+  lookup = &settings_lookup;
   Facts facts;
   facts.settings = &settings;
   facts.project_argument = argc >= 2;
@@ -62,12 +63,7 @@ int run(int argc, char** argv, RunRecord* record) {
     }
     text::close(project_reader);
   }
-  const Plan plan = plan_run(facts, command_line);
-  if (record != nullptr) {
-    record->plan = plan;
-    record->lookup = facts.project_opened ? &settings_lookup : nullptr;
-  }
-  return carry_out(plan);
+  return plan_run(facts, command_line);
 }
 
 }  // namespace zerudud

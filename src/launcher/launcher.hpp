@@ -100,16 +100,16 @@ std::size_t render_message(const Message& message, char* out, std::size_t size);
 /// status: the plan's, or kToolNotStarted when the start fails.
 int carry_out(const Plan& plan);
 
-/// What a run decided and where it looked, for a caller that explains its outcome (the desktop
-/// launcher). It points into the run's own buffers and its arguments, and lasts as they do.
-struct RunRecord {
-  Plan plan;
-  const SettingsLookup* lookup = nullptr;  // where the settings were looked for; null when not
-};
+/// The run up to its plan: checks the argument, opens the project, reads the settings beside
+/// the launcher, scans the project and plans. The plan points into the run's own buffers and
+/// its arguments, and lasts as they do; so does `lookup`, set to where the settings file was
+/// looked for (nothing is set in it when the argument or the project failed first).
+Plan read_and_plan(int argc, char** argv, const SettingsLookup*& lookup);
 
-/// The whole run: checks the argument, opens the project, reads the settings beside the
-/// launcher, scans the project, plans and carries the plan out. Returns the exit status, and
-/// fills `record` when it is given.
-int run(int argc, char** argv, RunRecord* record = nullptr);
+/// The whole run: read_and_plan, then carry_out. Returns the exit status.
+inline int run(int argc, char** argv) {
+  const SettingsLookup* lookup = nullptr;
+  return carry_out(read_and_plan(argc, argv, lookup));
+}
 
 }  // namespace zerudud

@@ -8,11 +8,9 @@
 
 namespace zerudud::platform {
 
-/// Takes each part of a message that write() was given, in order.
-struct WriteSink {
-  void (*take)(void* context, Stream stream, std::string_view text);
-  void* context;
-};
+/// Takes the parts of one message, in place of write().
+using WriteSink = void (*)(Stream stream, std::string_view a, std::string_view b,
+                           std::string_view c);
 
 /// From now on write() hands its parts to `sink` and writes nothing to the standard streams.
 void divert_writes(WriteSink sink);

@@ -492,7 +492,7 @@ void wait_for_key() {
 namespace {
 
 // Where write() hands its parts instead, once the desktop launcher has diverted them.
-WriteSink diverted_writes = {nullptr, nullptr};
+WriteSink diverted_writes = nullptr;
 
 }  // namespace
 
@@ -501,10 +501,8 @@ void divert_writes(WriteSink sink) {
 }
 
 void write(Stream stream, std::string_view a, std::string_view b, std::string_view c) {
-  if (diverted_writes.take != nullptr) {
-    for (const std::string_view part : {a, b, c}) {
-      diverted_writes.take(diverted_writes.context, stream, part);
-    }
+  if (diverted_writes != nullptr) {
+    diverted_writes(stream, a, b, c);
     return;
   }
   std::FILE* const to = stream == Stream::out ? stdout : stderr;

@@ -1,10 +1,11 @@
 # Windows resources for the executables: an application manifest and a version resource,
 # compiled by the toolchain's resource compiler (windres for MinGW-w64).
 #
-#   zerudud_windows_resources(TARGET DESCRIPTION)
+#   zerudud_windows_resources(TARGET DESCRIPTION [ICON FILE])
 #
 # gives the executable TARGET both resources, DESCRIPTION being its file description (plain
-# text, no double quotes). The version is the project's, from project(). On other systems it
+# text, no double quotes), and with ICON the application icon from the .ico FILE (the first icon
+# of the file, which Explorer shows for it and for the files it opens). The version is the project's, from project(). On other systems it
 # does nothing, so it can be called unconditionally.
 
 if(WIN32)
@@ -31,6 +32,11 @@ function(zerudud_windows_resources target description)
   list(JOIN numbers "," zerudud_rc_version_commas)
   list(JOIN numbers "." zerudud_rc_version_dotted)
 
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "ICON" "")
+  set(zerudud_rc_icon "")
+  if(arg_ICON)
+    set(zerudud_rc_icon "1 ICON \"${arg_ICON}\"")
+  endif()
   set(zerudud_rc_target "${target}")
   set(zerudud_rc_internal_name "${target}")
   set(zerudud_rc_description "${description}")
@@ -44,8 +50,12 @@ function(zerudud_windows_resources target description)
   file(GENERATE OUTPUT "${out}.rc" INPUT "${out}.rc.in")
 
   target_sources(${target} PRIVATE "${out}.rc")
-  # The resource compiler reports no dependencies, so a changed manifest alone would not
+  # The resource compiler reports no dependencies, so a changed manifest or icon alone would not
   # rebuild the resources.
+  set(depends "${out}.manifest")
+  if(arg_ICON)
+    list(APPEND depends "${arg_ICON}")
+  endif()
   set_source_files_properties("${out}.rc" TARGET_DIRECTORY ${target}
-    PROPERTIES OBJECT_DEPENDS "${out}.manifest")
+    PROPERTIES OBJECT_DEPENDS "${depends}")
 endfunction()

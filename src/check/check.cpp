@@ -1,13 +1,14 @@
 // zerudud-check: the launcher's own steps (find the settings file, read it, scan the project,
-// plan) with a report in place of carrying the plan out. It starts nothing, waits for no key and
-// reads no terminal; with --open it runs the launcher beside it and says why it did not start
-// its tool. The parts of the report are in settings_report.cpp, project_report.cpp and
-// start_report.cpp, its writer in report.cpp.
+// plan) with a report in place of carrying the plan out. It starts nothing, and waits for no key
+// but the one that closes a console of its own (check_main.cpp); with --open (Linux) it runs the
+// launcher beside it and says why it did not start its tool. The parts of the report are in
+// settings_report.cpp, project_report.cpp and start_report.cpp, its writer in report.cpp.
 #include <cstring>
 
 #include "check/check.hpp"
 #include "check/notification.hpp"
 #include "check/report.hpp"
+#include "launcher/summary.hpp"
 #include "platform/platform.hpp"
 #include "text/decimal.hpp"
 #include "text/slice.hpp"
@@ -24,6 +25,15 @@ constexpr std::string_view kUsage =
     "       zerudud-check [--settings FILE]\n"
     "       zerudud-check --open FILE\n"
     "       zerudud-check --help | --version\n";
+// Windows opens projects from the desktop through zerududw.exe, so there is no --open.
+constexpr std::string_view kWindowsUsage =
+    "usage: zerudud-check [--settings FILE] [--] PROJECT\n"
+    "       zerudud-check [--settings FILE]\n"
+    "       zerudud-check --help | /? | --version\n";
+
+std::string_view usage() {
+  return platform::windows_conventions() ? kWindowsUsage : kUsage;
+}
 
 char command_line[platform::kCommandLineBytes];
 
@@ -53,12 +63,6 @@ void note(long long number) {
   note(text::decimal(number, digits));
 }
 
-char settings_target[platform::kPathBytes];
-
-void note_text(std::string_view text) {
-  note(text);
-}
-
 // What the summary needs of the settings: where they were looked for and the file read.
 struct SettingsSeen {
   const SettingsLookup* lookup = nullptr;  // null when the file was given
@@ -73,69 +77,14 @@ std::string_view base_name(std::string_view path) {
 // The summary of an outcome, in words.
 void summarize(int status, const Plan& plan, const char* project, const SettingsSeen& settings,
                const StartSeen& start) {
-  summary_length = 0;
-  summary[0] = '\0';
-  const std::string_view name = base_name(project);
-  switch (status) {
-    case kProjectUnreadable:
-      note("cannot open ");
-      note(name);
-      break;
-    case kSettingsUnreadable:
-      note("no settings file: looked for ");
-      if (settings.lookup == nullptr) {
-        note("the file given");
-      } else {
-        note(settings.lookup->first[0] != '\0' ? std::string_view(settings.lookup->first)
-                                                 : kSettingsFileName);
-        if (settings.lookup->looked_second) {
-          note(" and ");
-          note(settings.lookup->second);
-        }
-      }
-      break;
-    case kNoFamilyTag:
-      note("no family tag in ");
-      note(name);
-      note(": looked for ");
-      list_families(note_text, true);
-      break;
-    case kNoToolConfigured:
-      note("no tool configured for ");
-      note(family_entry(plan.family).key);
-      note(" projects such as ");
-      note(name);
-      note(" in ");
-      // A link beside the launcher is not the file to edit: the file it leads to is.
-      if (settings.path != nullptr &&
-          platform::link_target(settings.path, settings_target, sizeof settings_target) == 0) {
-        note(settings_target);
-      } else {
-        note(settings.path != nullptr ? std::string_view(settings.path) : kSettingsFileName);
-      }
-      break;
-    case kToolNotStarted:
-      if (!plan.starts_tool) {
-        note("the command line for ");
-        note(name);
-        note(" is too long: ");
-        note(static_cast<long long>(plan.command_line_length));
-        note(" characters, at most ");
-        note(static_cast<long long>(platform::kCommandLineSize - 1));
-      } else {
-        note("the ");
-        note(family_entry(plan.family).key);
-        note(" tool for ");
-        note(name);
-        note(" did not start: ");
-        note(start.program.empty() ? "no program" : start.program);
-        note(!start.found ? " was not found"
-                          : (start.executable ? " could not be started" : " cannot be run"));
-      }
-      break;
-    default:
-      break;
-  }
+  SummaryFacts facts;
+  facts.status = status;
+  facts.plan = &plan;
+  facts.project_path = project;
+  facts.lookup = settings.lookup;
+  facts.settings_path = settings.path;
+  facts.start = {start.program, start.found, start.executable, start.reason};
+  summary_length = zerudud::summarize(facts, summary, sizeof summary);
 }
 
 // The launcher's own argument 0 for a run of zerudud-check started as `argument0`: the same
@@ -365,8 +314,8 @@ int run(int argc, char** argv) {
       ++at;
       break;
     }
-    if (argument == "--help") {
-      platform::write(Stream::out, kUsage,
+    if (argument == "--help" || (argument == "/?" && platform::windows_conventions())) {
+      platform::write(Stream::out, usage(),
                       "Explains what zerudud would do with PROJECT: where its settings file is and "
                       "what each line\nmeans, where the project's tag is, what would be started, "
                       "and the status. Starts nothing.\nExits with the status zerudud would "
@@ -377,6 +326,13 @@ int run(int argc, char** argv) {
       platform::write(Stream::out, "zerudud-check ", ZERUDUD_VERSION, "\n");
       return 0;
     }
+    if (argument == "--open" && platform::windows_conventions()) {
+      platform::write(Stream::err,
+                      "zerudud-check: --open is for the Linux desktop; on Windows zerududw.exe "
+                      "opens projects\n",
+                      usage());
+      return kUsageError;
+    }
     if (argument == "--open") {
       if (at + 1 >= argc) {
         platform::write(Stream::err, "zerudud-check: --open needs a FILE\n", kUsage);
@@ -386,7 +342,7 @@ int run(int argc, char** argv) {
     }
     if (argument == "--settings") {
       if (at + 1 >= argc) {
-        platform::write(Stream::err, "zerudud-check: --settings needs a FILE\n", kUsage);
+        platform::write(Stream::err, "zerudud-check: --settings needs a FILE\n", usage());
         return kUsageError;
       }
       given_settings = argv[++at];
@@ -394,7 +350,7 @@ int run(int argc, char** argv) {
     }
     if (argument.size() > 1 && argument[0] == '-') {
       platform::write(Stream::err, "zerudud-check: unknown option ", argument, "\n");
-      platform::write(Stream::err, kUsage);
+      platform::write(Stream::err, usage());
       return kUsageError;
     }
     break;

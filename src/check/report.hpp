@@ -62,6 +62,7 @@ struct StartSeen {
   std::string_view program;      // the program that the command names; empty when none
   bool found = false;            // a file of that name exists where the system looks
   bool executable = false;       // the system may run it
+  std::string_view reason;       // the system's own words for why it would not start
 };
 
 /// Says what the plan would start: the command line, on Linux the argument vector, and the

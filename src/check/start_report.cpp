@@ -166,6 +166,7 @@ StartSeen explain_start(const Plan& plan) {
     }
     say("  the system refuses to start it: ");
     say(probe.reason);
+    seen.reason = probe.reason;
     if (probe.program[0] != '\0') {
       say(" (the last file tried: ");
       say_quoted(probe.program);

@@ -157,6 +157,16 @@ int link_target(const char* path, char* out, std::size_t size);
 /// input), without echo, and discards it. Returns at once when there is none to read from.
 void wait_for_key();
 
+/// Whether the program's report would vanish with it: the process is alone on its console
+/// (Windows made that console for it, as for a program double-clicked or with a file dropped
+/// on it, and closes it when the process ends) and standard output writes to it. Always false
+/// on Linux.
+bool owns_console();
+
+/// Whether the system's command-line conventions are Windows': "/?" asks a program for its
+/// usage, and the desktop opens projects through zerududw.exe, not zerudud-check --open.
+bool windows_conventions();
+
 enum class Stream { out, err };
 
 /// Writes the parts, in order, as one message. Each line feed goes out as the platform's line

@@ -537,6 +537,14 @@ int link_target(const char* path, char* out, std::size_t size) {
   return 0;
 }
 
+bool owns_console() {
+  return false;
+}
+
+bool windows_conventions() {
+  return false;
+}
+
 void wait_for_key() {
   const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (tty < 0) {

@@ -50,6 +50,7 @@ windows_build=$source_dir/build/mingw-i686
   [ ! -f "$source_dir/src/windows/zerudud-associate.cmd" ] || echo "$top/zerudud-associate.cmd"
   [ ! -f "$windows_build/zerudud-check.exe" ] || echo "$top/zerudud-check.exe"
   echo "$top/zerudud.exe"
+  [ ! -f "$windows_build/zerududw.exe" ] || echo "$top/zerududw.exe"
 } >"$work/want"
 unzip -Z1 "$zip" | sort >"$work/got"
 check "zip: the files" same_text "$work/want" "$work/got"

@@ -1,18 +1,25 @@
 #!/usr/bin/env bash
 # Checks a cross-built zerudud executable from its PE headers and resources, read with the cross
 # objdump and windres (and xmllint for the manifest):
-#   check_exe.sh EXE i686|x86_64
+#   check_exe.sh [--gui] EXE i686|x86_64
 # It must be a console program of the right word size, import from KERNEL32.dll and msvcrt.dll
 # only (the compiler's runtime linked in, so it runs from any folder on its own), be at most
 # 64 KiB, be stripped, and be built for ASLR and DEP with the relocations ASLR needs. It must
 # carry an application manifest that Windows can read (a malformed one stops the program from
 # starting, which Wine does not show), asking for no elevation (asInvoker) and declaring itself
-# long path aware, and a version resource with the strings Explorer shows.
+# long path aware, and a version resource with the strings Explorer shows. With --gui (the
+# desktop launcher, zerududw.exe) it must be a program of the GUI subsystem instead, may import
+# USER32.dll too (for its message box), and must carry an application icon.
 # Prints what it found on one line, then lists every failed check and exits 1 if any failed.
 set -euo pipefail
 
+gui=no
+if [ "${1:-}" = --gui ]; then
+  gui=yes
+  shift
+fi
 if [ $# -ne 2 ] || { [ "$2" != i686 ] && [ "$2" != x86_64 ]; }; then
-  echo "usage: $0 EXE i686|x86_64" >&2
+  echo "usage: $0 [--gui] EXE i686|x86_64" >&2
   exit 2
 fi
 exe=$1
@@ -45,12 +52,16 @@ field() { sed -n "s/^$1\t\t*//p" <<<"$headers" | head -n 1; }
 grep -q "file format $want_format\$" <<<"$headers" ||
   fail "format: want $want_format, got $(sed -n 's/.*file format //p' <<<"$headers" | head -n 1)"
 [ "$(field Magic)" = "$want_magic" ] || fail "magic: want '$want_magic', got '$(field Magic)'"
-[ "$(field Subsystem)" = '00000003	(Windows CUI)' ] ||
-  fail "subsystem: want console (Windows CUI), got '$(field Subsystem)'"
+if [ "$gui" = yes ]; then
+  want_subsystem='00000002	(Windows GUI)' want_imports='KERNEL32.dll msvcrt.dll USER32.dll'
+else
+  want_subsystem='00000003	(Windows CUI)' want_imports='KERNEL32.dll msvcrt.dll'
+fi
+[ "$(field Subsystem)" = "$want_subsystem" ] ||
+  fail "subsystem: want '$want_subsystem', got '$(field Subsystem)'"
 
 imports=$(sed -n 's/^\tDLL Name: //p' <<<"$headers" | sort -f | xargs)
-[ "$imports" = 'KERNEL32.dll msvcrt.dll' ] ||
-  fail "imports: want KERNEL32.dll and msvcrt.dll only, got: $imports"
+[ "$imports" = "$want_imports" ] || fail "imports: want $want_imports only, got: $imports"
 
 size=$(stat -c %s "$exe")
 [ "$size" -le "$max_size" ] || fail "size: $size bytes, more than $max_size"
@@ -73,6 +84,15 @@ fi
 if ! resources=$("$windres" -i "$exe" -O rc 2>&1); then
   fail "resources: none ($resources)"
   resources=
+fi
+
+# The application icon: an icon group (type 14, RT_GROUP_ICON), whose first one Explorer shows.
+icon=none
+if grep -q '^[0-9A-Za-z_]* 14 ' <<<"$resources"; then
+  icon=yes
+fi
+if [ "$gui" = yes ] && [ "$icon" = none ]; then
+  fail "icon: none (a resource of type 14, RT_GROUP_ICON)"
 fi
 
 # The manifest is resource 1 of type 24 (RT_MANIFEST), the one the loader reads for a program.
@@ -130,7 +150,8 @@ fi
 flags=$(sed -n 's/^\t\t*\([A-Z_][A-Z_]*\)$/\1/p' <<<"$characteristics" | xargs)
 echo "$exe: $(sed -n 's/.*file format //p' <<<"$headers" | head -n 1), $size bytes," \
   "subsystem $(field Subsystem | cut -f2 | tr -d "()"), imports $imports, $flags," \
-  "version ${file_version:-none}, manifest level ${level:-none}, longPathAware ${long_path:-none}"
+  "version ${file_version:-none}, manifest level ${level:-none}, longPathAware ${long_path:-none}," \
+  "icon $icon"
 if [ ${#failures[@]} -ne 0 ]; then
   echo "$exe: FAILED" >&2
   printf '  %s\n' "${failures[@]}" >&2

@@ -1,7 +1,8 @@
 # shellcheck shell=bash
 # What the Windows checks under Wine share; sourced after `here` is set to their folder:
 #   wine_begin NAME   a fresh temporary folder `work` (/tmp/zerudud-NAME.XXXXXX) with a Wine
-#                     prefix and session of its own, both ended and removed when the script exits
+#                     prefix and session of its own, both ended and removed when the script exits;
+#                     with Wine's desktop process when ZERUDUD_WINE_DESKTOP=yes (wine_session.sh)
 #   winpath PATH      the Windows name of a Linux path, through Wine's drive Z:
 #   pass, fail, expect NAME WANT GOT   one line per check; `failures` counts the failed ones
 
@@ -13,6 +14,9 @@ wine=${WINE64:-$(command -v wine64 || echo /usr/lib/wine/wine64)}
 wine_begin() {
   work=$(mktemp -d "/tmp/zerudud-$1.XXXXXX")
   export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=;explorer.exe=d'
+  if [ "${ZERUDUD_WINE_DESKTOP:-}" = yes ]; then
+    WINEDLLOVERRIDES='mscoree,mshtml='
+  fi
   trap wine_end EXIT
   bash "$here/wine_session.sh" start "$WINEPREFIX"
 }

@@ -5,9 +5,10 @@
 #   wine_session.sh stop PREFIX    ends every Wine process of PREFIX, and its server
 # While the session is up, the file PREFIX/session says so. Stop it before removing PREFIX: a
 # server whose prefix is gone stays up.
-# Wine's desktop process (explorer.exe) is kept out, as in the tests that use the session: no
-# test needs it, and started by the first console on a terminal it inherits that terminal and
-# now and then keeps a typed key from the console.
+# Wine's desktop process (explorer.exe) is kept out, as in the tests that use the session: started
+# by the first console on a terminal it inherits that terminal and now and then keeps a typed key
+# from the console. With ZERUDUD_WINE_DESKTOP=yes it is let in, for the tests that need windows
+# (message boxes, new consoles) and run on no terminal.
 set -euo pipefail
 
 if [ $# -ne 2 ] || { [ "$1" != start ] && [ "$1" != stop ]; }; then
@@ -19,7 +20,11 @@ wine=${WINE64:-$(command -v wine64 || echo /usr/lib/wine/wine64)}
 wineserver=${WINESERVER:-$(command -v wineserver || echo /usr/lib/wine/wineserver)}
 mkdir -p "$2"
 WINEPREFIX=$(cd "$2" && pwd)
-export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=;explorer.exe=d'
+WINEDLLOVERRIDES='mscoree,mshtml=;explorer.exe=d'
+if [ "${ZERUDUD_WINE_DESKTOP:-}" = yes ]; then
+  WINEDLLOVERRIDES='mscoree,mshtml='
+fi
+export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES
 
 end_session() {
   rm -f "$WINEPREFIX/session"

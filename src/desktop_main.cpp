@@ -1,0 +1,168 @@
+// zerududw.exe, the launcher for the Windows desktop: the same run as zerudud.exe, built for the
+// GUI subsystem so that Explorer opens no console for it. The launcher's messages are collected
+// by its own effects instead of written; a run that does not start its tool ends in one message box with those
+// messages, in their order, and the sentence that says why (launcher/summary.hpp). Its OK
+// button stands for the key wait, which finds no console here and ends at once.
+#include <cstring>
+
+#include "launcher/launcher.hpp"
+#include "launcher/summary.hpp"
+#include "platform/command_line.hpp"
+#include "platform/desktop.hpp"
+#include "platform/program.hpp"
+#include "text/decimal.hpp"
+#include "text/utf8.hpp"
+
+namespace zerudud {
+
+namespace {
+
+// The messages, a line each. A settings file can give a message for every line, so the box
+// keeps the first lines and the last, and counts the ones between; the run's own outcome
+// messages come last.
+constexpr std::size_t kHeadLines = 8;
+constexpr std::size_t kTailLines = 4;
+constexpr std::size_t kLineBytes = 512;
+char lines[kHeadLines + kTailLines][kLineBytes];
+std::size_t line_lengths[kHeadLines + kTailLines];
+bool line_cut[kHeadLines + kTailLines];
+std::size_t line_count = 0;  // lines begun
+bool in_line = false;
+
+std::size_t slot_of(std::size_t index) {
+  return index < kHeadLines ? index : kHeadLines + (index - kHeadLines) % kTailLines;
+}
+
+// Takes the parts of every message; a line too long for its slot ends in "...", cut between
+// two characters.
+void collect_part(std::string_view text) {
+  constexpr std::size_t kRoom = kLineBytes - 3;
+  for (const char c : text) {
+    if (!in_line) {
+      in_line = true;
+      const std::size_t slot = slot_of(line_count++);
+      line_lengths[slot] = 0;
+      line_cut[slot] = false;
+    }
+    if (c == '\n') {
+      in_line = false;
+      continue;
+    }
+    const std::size_t slot = slot_of(line_count - 1);
+    std::size_t& length = line_lengths[slot];
+    if (line_cut[slot]) {
+      continue;
+    }
+    if (length < kRoom) {
+      lines[slot][length++] = c;
+      continue;
+    }
+    length = text::utf8_complete_length({lines[slot], length});
+    std::memcpy(lines[slot] + length, "...", 3);
+    length += 3;
+    line_cut[slot] = true;
+  }
+}
+
+// The desktop launcher's effects: each message is collected, the key wait is the box's OK
+// button, and the tool starts as from the console launcher.
+void collect(void* /*context*/, const Message& message) {
+  char digits[text::kDecimalSize];
+  std::string_view parts[3];
+  message_parts(message, digits, parts);
+  for (const std::string_view part : parts) {
+    collect_part(part);
+  }
+}
+
+void no_wait(void* /*context*/) {}
+
+int start_tool(void* /*context*/, const Plan& plan) {
+  return platform::start_process(plan.command_line, plan.project_path);
+}
+
+constexpr Effects kDesktopEffects = {collect, no_wait, start_tool, nullptr};
+
+char box[(kHeadLines + kTailLines + 1) * kLineBytes + 1024];
+std::size_t box_length = 0;
+
+void add(std::string_view text) {
+  const std::size_t room = sizeof box - 1 - box_length;
+  const std::size_t count = text.size() < room ? text.size() : room;
+  std::memcpy(box + box_length, text.data(), count);
+  box_length += count;
+}
+
+void add_line(std::size_t index) {
+  const std::size_t slot = slot_of(index);
+  add({lines[slot], line_lengths[slot]});
+  add("\n");
+}
+
+char command_line[platform::kCommandLineBytes];
+char summary[1024];
+platform::StartProbe probe;
+char program_text[platform::kCommandLineSize];
+const char* program_words[platform::kCommandLineSize / 2 + 2];
+
+// Why the start failed, in the system's own words: it is asked again, in the way that runs
+// nothing of the tool's.
+FailedStart ask_about_failed_start(const Plan& plan) {
+  FailedStart start;
+  if (platform::split_command_line(plan.tool_command, program_text, sizeof program_text,
+                                   program_words,
+                                   sizeof program_words / sizeof program_words[0]) <= 0) {
+    return start;
+  }
+  start.program = program_words[0];
+  if (platform::probe_start(plan.command_line, plan.project_path, probe) == 0 && !probe.starts) {
+    start.reason = probe.reason;
+  }
+  return start;
+}
+
+}  // namespace
+
+}  // namespace zerudud
+
+int zerudud::platform::program(int argc, char** argv) {
+  RunInput input;
+  input.argument0 = argc > 0 ? argv[0] : "";
+  input.project_path = argc >= 2 ? argv[1] : nullptr;
+  const Facts facts = gather_facts(input, kDesktopEffects, {nullptr, nullptr, nullptr});
+  const Plan plan = plan_run(facts, command_line);
+  const int status = carry_out(plan, kDesktopEffects);
+  if (status == kStarted) {
+    return status;
+  }
+  SummaryFacts summary_facts;
+  summary_facts.status = status;
+  summary_facts.plan = &plan;
+  summary_facts.project_path = facts.project_path;
+  summary_facts.lookup = facts.lookup;
+  summary_facts.settings_path = facts.settings_read ? facts.settings_path : nullptr;
+  if (status == kToolNotStarted && plan.starts_tool) {
+    summary_facts.start = ask_about_failed_start(plan);
+  }
+  const std::size_t summary_length = summarize(summary_facts, summary, sizeof summary);
+
+  const std::size_t kept = line_count < kHeadLines + kTailLines ? line_count : kHeadLines;
+  for (std::size_t i = 0; i < kept; ++i) {
+    add_line(i);
+  }
+  if (line_count > kHeadLines + kTailLines) {
+    char digits[text::kDecimalSize];
+    add("(");
+    add(text::decimal(static_cast<long long>(line_count - kHeadLines - kTailLines), digits));
+    add(" more lines)\n");
+    for (std::size_t i = line_count - kTailLines; i < line_count; ++i) {
+      add_line(i);
+    }
+  }
+  if (line_count > 0 && summary_length > 0) {
+    add("\n");
+  }
+  add({summary, summary_length});
+  platform::show_failure({box, box_length}, status == kNoToolConfigured);
+  return status;
+}

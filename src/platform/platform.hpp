@@ -90,7 +90,7 @@ int start_process(std::string_view command_line, const char* project_path);
 /// then ended; on Linux a child stops at its exec and is killed there.
 struct StartProbe {
   bool starts = false;            // start_process would return 0
-  bool asked = true;              // the system was asked; false when it refused the probe
+  bool refused = false;           // the system refused the probe; nothing was asked
   int error = 0;                  // the system's error code when it would not start
   char reason[256] = {};          // the system's own words for that error
   char program[kPathBytes] = {};  // the file the system resolved and would run, when known

@@ -125,7 +125,7 @@ void copy_reason(int error, StartProbe& out) {
 }
 
 int refuse_probe(StartProbe& out) {
-  out.asked = false;
+  out.refused = true;
   return -1;
 }
 

@@ -100,9 +100,9 @@ struct LineSink {
 
 /// Where the settings file was looked for.
 enum class SettingsPlace {
+  none,               // no folder, or one too long for the file name
   argument0_folder,   // the folder that argument 0 names
   executable_folder,  // the running executable's folder: argument 0 names none, or is too long
-  none,               // no folder, or one too long for the file name
 };
 
 /// Puts the settings file's path, by the launcher's rule, into `path`: the folder of

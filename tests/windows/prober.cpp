@@ -27,6 +27,6 @@ int zerudud::platform::program(int argc, char** argv) {
   }
   const int answered = probe_start(command_line, argv[2], probe);
   std::printf("starts %d\nasked %d\nerror %d\nprogram %s\nreason %s\n", probe.starts ? 1 : 0,
-              probe.asked ? 1 : 0, probe.error, probe.program, probe.reason);
+              probe.refused ? 0 : 1, probe.error, probe.program, probe.reason);
   return answered == 0 ? 0 : 1;
 }

@@ -12,6 +12,7 @@
 #elif defined(__i386__) && defined(__GNUC__) && !defined(__clang__)
 // A 32-bit x86 build without SSE2 (the 32-bit Windows program): the vector search is compiled
 // for SSE2 all the same and used only where the processor reports it.
+#include <cpuid.h>
 #include <emmintrin.h>
 #define ZERUDUD_SSE2_CODE 1
 #define ZERUDUD_SSE2_FUNCTION __attribute__((target("sse2")))
@@ -104,13 +105,14 @@ constexpr BlockSearch kPortableSearch = {find_tag_start_portable, find_last_port
 // '<', and the block shifted by one, two and three bytes compared with 'c', 'p' and 'u'. A
 // lone '<', common in XML, costs nothing more.
 ZERUDUD_SSE2_FUNCTION inline unsigned tag_starts_in_16(const char* at) {
-  const auto load = [](const char* p) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  };
-  const __m128i open = _mm_cmpeq_epi8(load(at), _mm_set1_epi8(kTagStart[0]));
-  const __m128i c = _mm_cmpeq_epi8(load(at + 1), _mm_set1_epi8(kTagStart[1]));
-  const __m128i p = _mm_cmpeq_epi8(load(at + 2), _mm_set1_epi8(kTagStart[2]));
-  const __m128i u = _mm_cmpeq_epi8(load(at + 3), _mm_set1_epi8(kTagStart[3]));
+  const auto* const v = reinterpret_cast<const __m128i*>(at);
+  const __m128i open = _mm_cmpeq_epi8(_mm_loadu_si128(v), _mm_set1_epi8(kTagStart[0]));
+  const __m128i c = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1)),
+                                   _mm_set1_epi8(kTagStart[1]));
+  const __m128i p = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 2)),
+                                   _mm_set1_epi8(kTagStart[2]));
+  const __m128i u = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 3)),
+                                   _mm_set1_epi8(kTagStart[3]));
   const __m128i all = _mm_and_si128(_mm_and_si128(open, c), _mm_and_si128(p, u));
   return static_cast<unsigned>(_mm_movemask_epi8(all));
 }
@@ -160,7 +162,10 @@ bool has_sse2() {
 #if defined(__SSE2__)
   return true;
 #else
-  return __builtin_cpu_supports("sse2");
+  // CPUID leaf 1 reports SSE2 in bit 26 of EDX. (__builtin_cpu_supports would link GCC's whole
+  // processor model, several KiB of the Windows program.)
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (edx & bit_SSE2) != 0;
 #endif
 }
 

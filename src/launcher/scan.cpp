@@ -101,36 +101,44 @@ constexpr BlockSearch kPortableSearch = {find_tag_start_portable, find_last_port
 
 #if defined(ZERUDUD_SSE2_CODE)
 
-// The positions in the 16 bytes at `at` that hold the start "<cpu": the block compared with
-// '<', and the block shifted by one, two and three bytes compared with 'c', 'p' and 'u'. A
-// lone '<', common in XML, costs nothing more.
-ZERUDUD_SSE2_FUNCTION inline unsigned tag_starts_in_16(const char* at) {
-  const auto* const v = reinterpret_cast<const __m128i*>(at);
-  const __m128i open = _mm_cmpeq_epi8(_mm_loadu_si128(v), _mm_set1_epi8(kTagStart[0]));
-  const __m128i c = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1)),
-                                   _mm_set1_epi8(kTagStart[1]));
-  const __m128i p = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 2)),
-                                   _mm_set1_epi8(kTagStart[2]));
-  const __m128i u = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 3)),
-                                   _mm_set1_epi8(kTagStart[3]));
-  const __m128i all = _mm_and_si128(_mm_and_si128(open, c), _mm_and_si128(p, u));
-  return static_cast<unsigned>(_mm_movemask_epi8(all));
+// The positions in the 16 bytes at `at` where a '<' has the 'u' of "<cpu" three bytes after it:
+// the block compared with '<' and the block shifted by three compared with 'u'. A lone '<', so
+// common in XML, costs nothing more, and so few others pass that tag_at tests the rest of the
+// tag only there.
+ZERUDUD_SSE2_FUNCTION inline __m128i tag_starts_in_16(const char* at) {
+  constexpr std::size_t kLast = kTagStart.size() - 1;
+  const __m128i open = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)),
+                                      _mm_set1_epi8(kTagStart[0]));
+  const __m128i last = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + kLast)),
+                                      _mm_set1_epi8(kTagStart[kLast]));
+  return _mm_and_si128(open, last);
+}
+
+ZERUDUD_SSE2_FUNCTION inline unsigned mask_of(__m128i found) {
+  return static_cast<unsigned>(_mm_movemask_epi8(found));
 }
 
 ZERUDUD_SSE2_FUNCTION const char* find_tag_start_sse2(const char* from, const char* to,
                                                       const char* readable_end) {
-  constexpr std::ptrdiff_t kReach = 3;  // the shifted loads read this far past a block of 16
+  // The shifted loads read this far past a block of 16.
+  constexpr std::ptrdiff_t kReach = kTagStart.size() - 1;
   const char* at = from;
-  while (to - at >= 32 && readable_end - at >= 32 + kReach) {
-    const unsigned low = tag_starts_in_16(at);
-    const unsigned high = tag_starts_in_16(at + 16);
-    if ((low | high) != 0) {
-      return at + __builtin_ctz(low | high << 16);
+  // 64 bytes a round, tested at once; which of them holds the start is worked out only then.
+  while (to - at >= 64 && readable_end - at >= 64 + kReach) {
+    const __m128i a = tag_starts_in_16(at);
+    const __m128i b = tag_starts_in_16(at + 16);
+    const __m128i c = tag_starts_in_16(at + 32);
+    const __m128i d = tag_starts_in_16(at + 48);
+    if (mask_of(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) != 0) {
+      const unsigned long long found = mask_of(a) | mask_of(b) << 16 |
+                                       static_cast<unsigned long long>(mask_of(c)) << 32 |
+                                       static_cast<unsigned long long>(mask_of(d)) << 48;
+      return at + __builtin_ctzll(found);
     }
-    at += 32;
+    at += 64;
   }
   while (to - at >= 16 && readable_end - at >= 16 + kReach) {
-    if (const unsigned found = tag_starts_in_16(at)) {
+    if (const unsigned found = mask_of(tag_starts_in_16(at))) {
       return at + __builtin_ctz(found);
     }
     at += 16;

@@ -1,35 +1,42 @@
 #!/usr/bin/env python3
 """Measures the built zerudud launcher and prints one table of figures, each a ratio against a
-reference measured in the same run:
+reference measured in the same run (or, for the 4 KiB scan, the figure of the scan before it
+searched by blocks):
 
-  1  launch cost in instructions (callgrind, the launcher's own process) against /bin/true
+  1  launch cost in instructions (callgrind, the launcher's own process) against an empty
+     program linked as the launcher is (static PIE), and against /bin/true; the instructions for
+     a 4 KiB project without a tag, which the launcher reads through
   2  launch wall time (hyperfine, median) against /bin/true; also with no tool started, and
      with a tiny static tool started (the started tool competes for the processors: on a
      machine without an idle core the launcher waits while it runs), and processor time
   3  scan time of a large project without a tag, and with the tag on its last line, against
-     grep -F -c '<cpu>' on the same warm file; also a variant whose lines hold no '<'
+     grep -F -c '<cpu>' on the same warm file; also a variant whose lines hold no '<'; and the
+     scan of a 256 MiB project against reading the same file into a 64 KiB buffer, and cat
   4  peak resident memory (/usr/bin/time) for a 1 KiB and a large project
   5  size and imports of the stripped 32-bit Windows executables
+  6  how the scan grows: projects of 1 MiB, 16 MiB, 256 MiB and 1 GiB without a tag, time per
+     MiB against cat's, and the peak resident memory
 
-bench/run builds the programs, then runs this with their build folders. A full run fails (status
-1) when a figure misses its target; a smoke run only shows that every step still works, so its
-rows with a target say "smoke" instead of a verdict. The generated files live in a fresh folder
-under $TMPDIR (or /tmp), removed at the end. Only Python's standard library is used.
+It works in three steps: stage() writes the projects and builds the small reference programs,
+measure() takes every figure, and rows() turns the figures into the table's rows, each with its
+reference and goal, which render() prints. bench/run builds the programs, then runs this with
+their build folders. A full run fails (status 1) when a figure misses its goal; a smoke run only
+shows that every step still works, so its rows with a goal say "smoke" instead of a verdict. The
+generated files live in a fresh folder under $TMPDIR (or /tmp), removed at the end. Only
+Python's standard library is used.
 """
 
 import argparse
 import datetime
-import glob
 import json
 import os
 import shlex
 import shutil
 import signal
-import struct
 import subprocess
 import sys
 import tempfile
-from dataclasses import dataclass
+from dataclasses import dataclass, field
 from typing import Callable, Dict, List, Optional, Sequence, Tuple
 
 KIB = 1024
@@ -39,17 +46,42 @@ GIB = 1024 * MIB
 LINE_BYTES = 80  # every line of a generated project: 79 characters and a line feed
 BLOCK_LINES = 13107  # the generated text repeats after this many lines (just under 1 MiB)
 SMALL_PROJECT = 1 * KIB
+FOUR_KIB_PROJECT = 4 * KIB
+READ_PROJECT = 256 * MIB  # the project that the scan reads against a plain read loop
 TAG_LINE = "    <device><cpu>PEXO</cpu><core>0</core></device>".ljust(LINE_BYTES - 1)
 
 RSS_LIMIT_KIB = 2048
 EXTRA_PAGES_LIMIT_KIB = 64
 EXE_LIMIT_BYTES = 65536
+# The launcher's instructions for the 4 KiB project without a tag when the scan still searched
+# for each '<' on its own (commit b63f51e, 2026-12-12, Debian 12's glibc); the block search
+# must not cost more.
+BYTEWISE_SCAN_4KIB_IR = 68769
+
+# The reference programs of rows 1 and 3d, built as the launcher is linked (static PIE): an
+# empty program, and one that reads a file through the same 64 KiB buffer as the launcher.
+EMPTY_PROGRAM = "int main() { return 0; }\n"
+READ_LOOP_PROGRAM = """
+#include <fcntl.h>
+#include <unistd.h>
+static char buffer[64 * 1024];
+int main(int argc, char** argv) {
+  int fd = argc > 1 ? open(argv[1], O_RDONLY) : -1;
+  if (fd < 0) return 2;
+  while (read(fd, buffer, sizeof buffer) > 0) {
+  }
+  return 0;
+}
+"""
+STATIC_PIE_FLAGS = ["-O2", "-fPIE", "-static-pie", "-Wl,-z,relro,-z,now"]
 
 
 @dataclass(frozen=True)
 class Mode:
     name: str
     big: int  # bytes of each large project, before rounding down to whole lines
+    read_project: int  # bytes of the project read against the read loop
+    series: Tuple[int, ...]  # the project sizes of rows 6
     launch_runs: Tuple[str, ...]
     launch_rounds: int
     scan_runs: Tuple[str, ...]
@@ -57,9 +89,11 @@ class Mode:
 
 
 MODES = {
-    "full": Mode("full", GIB, launch_runs=("--warmup", "20", "--runs", "300"), launch_rounds=5,
+    "full": Mode("full", GIB, READ_PROJECT, (MIB, 16 * MIB, 256 * MIB, GIB),
+                 launch_runs=("--warmup", "20", "--runs", "300"), launch_rounds=5,
                  scan_runs=("--warmup", "2", "--runs", "10"), rss_runs=9),
-    "smoke": Mode("smoke", MIB, launch_runs=("--warmup", "0", "--runs", "1"), launch_rounds=1,
+    "smoke": Mode("smoke", MIB, MIB, (MIB,),
+                  launch_runs=("--warmup", "0", "--runs", "1"), launch_rounds=1,
                   scan_runs=("--warmup", "0", "--runs", "1"), rss_runs=1),
 }
 
@@ -77,7 +111,7 @@ def output_of(argv: Sequence[str]) -> str:
                           text=True).stdout
 
 
-# ---- build facts --------------------------------------------------------------------------
+# ---- build facts, from CMake's and binutils' own output ------------------------------------
 
 def compile_flags(build_dir: str, source_suffix: str) -> str:
     """The flags one source file was compiled with, from compile_commands.json: the command
@@ -90,64 +124,49 @@ def compile_flags(build_dir: str, source_suffix: str) -> str:
             break
     else:
         raise BenchError(f"{source_suffix} is not in {build_dir}/compile_commands.json")
+    return " ".join(only_flags(words[1:], ("-o", "-c", "-I", "-isystem", "-iquote")))
+
+
+def only_flags(words: Sequence[str], with_argument: Sequence[str]) -> List[str]:
+    """The options among `words`, without include folders and without the options in
+    `with_argument` and their arguments."""
     flags = []
-    words = iter(words[1:])
+    words = iter(words)
     for word in words:
-        if word in ("-o", "-c", "-I", "-isystem", "-iquote"):
+        if word in with_argument:
             next(words, None)
-        elif not word.startswith("-I"):
-            flags.append(word)
-    return " ".join(shlex.quote(flag) if " " in flag else flag for flag in flags)
+        elif word.startswith("-") and not word.startswith("-I"):
+            flags.append(shlex.quote(word) if " " in word else word)
+    return flags
 
 
 def link_flags(build_dir: str, target: str) -> str:
-    """The flags of a target's link step, from the reply to the CMake file API query that
-    bench/run places in the build folder before it configures."""
-    reply = os.path.join(build_dir, ".cmake", "api", "v1", "reply")
-    indexes = sorted(glob.glob(os.path.join(reply, "index-*.json")))
-    if not indexes:
-        return "(unknown: no CMake file API reply)"
-    with open(indexes[-1], encoding="utf-8") as f:
-        codemodel_file = json.load(f)["reply"]["codemodel-v2"]["jsonFile"]
-    with open(os.path.join(reply, codemodel_file), encoding="utf-8") as f:
-        configuration = json.load(f)["configurations"][0]
-    for entry in configuration["targets"]:
-        if entry["name"] == target:
-            with open(os.path.join(reply, entry["jsonFile"]), encoding="utf-8") as f:
-                fragments = json.load(f).get("link", {}).get("commandFragments", [])
-            flags = [item["fragment"].strip() for item in fragments if item.get("role") == "flags"]
-            return " ".join(flag for flag in flags if flag) or "(none)"
-    return f"(unknown: no target {target})"
+    """The flags of a target's link step: the last command ninja runs for it (the build files
+    that CMake wrote), without its output and the files it links."""
+    commands = output_of(["ninja", "-C", build_dir, "-t", "commands", target]).splitlines()
+    if not commands:
+        return f"(unknown: no commands for {target})"
+    # CMake writes the link as ": && COMPILER FLAGS ... -o OUTPUT ... && :".
+    parts = [part for part in commands[-1].split(" && ") if " -o " in part]
+    if not parts:
+        return f"(unknown: no link command for {target})"
+    link = shlex.split(parts[0])
+    return " ".join(only_flags(link[1:], ("-o",))) or "(none)"
 
 
 def elf_linkage(path: str) -> str:
-    """How an ELF executable is linked, in the words of file(1)."""
-    with open(path, "rb") as f:
-        data = f.read(64 * KIB)
-    if data[:4] != b"\x7fELF" or data[4] not in (1, 2) or data[5] not in (1, 2):
-        return "unknown linkage"
-    wide = data[4] == 2
-    order = "<" if data[5] == 1 else ">"
-    e_type = struct.unpack_from(order + "H", data, 16)[0]
-    if wide:
-        phoff, = struct.unpack_from(order + "Q", data, 32)
-        phentsize, phnum = struct.unpack_from(order + "HH", data, 54)
-    else:
-        phoff, = struct.unpack_from(order + "I", data, 28)
-        phentsize, phnum = struct.unpack_from(order + "HH", data, 42)
-    pt_interp = 3
-    for index in range(phnum):
-        offset = phoff + index * phentsize
-        if offset + 4 > len(data):
-            return "unknown linkage"
-        if struct.unpack_from(order + "I", data, offset)[0] == pt_interp:
-            return "dynamically linked"
-    et_exec, et_dyn = 2, 3
-    kinds = {et_exec: "statically linked", et_dyn: "static-pie linked"}
-    return kinds.get(e_type, "unknown linkage")
+    """How an ELF executable is linked, in the words of file(1), from readelf's headers: with a
+    program interpreter it is dynamically linked, else static-pie when position independent."""
+    headers = output_of(["readelf", "--file-header", "--program-headers", "--wide", path])
+    if "Requesting program interpreter" in headers:
+        return "dynamically linked"
+    for line in headers.splitlines():
+        if line.strip().startswith("Type:"):
+            return "static-pie linked" if "DYN" in line else "statically linked"
+    return "unknown linkage"
 
 
-# ---- projects -----------------------------------------------------------------------------
+# ---- step 1 helpers: the projects ---------------------------------------------------------
 
 def register_text(lines: int, plain: bool) -> bytes:
     """XML-like register description text, each line 79 characters and a line feed, the way a
@@ -219,7 +238,7 @@ def expect_status(want: int, argv: Sequence[str], stderr_allowed: bool = False) 
         raise BenchError(f"'{shown}' wrote to stderr: {err}")
 
 
-# ---- measurements -------------------------------------------------------------------------
+# ---- step 2 helpers: the measurements -----------------------------------------------------
 
 def instructions(prefix: str, argv: Sequence[str]) -> Tuple[int, str]:
     """Instructions of one process, counted from its first one (the dynamic loader's, if it has
@@ -288,7 +307,8 @@ def warm(path: str) -> None:
             pass
 
 
-def memory_use(launcher: str, project: str, runs: int, scratch: str) -> Tuple[int, int]:
+def memory_use(launcher: str, project: str, runs: int, scratch: str,
+               want: int = 0) -> Tuple[int, int]:
     """The launcher alone (the tool it starts is not waited for, so it is not counted): the
     largest maximum resident set of a few runs in KiB, and the median count of minor page
     faults. Linux keeps a process's resident page counts per CPU and adds them up in batches (of
@@ -301,8 +321,9 @@ def memory_use(launcher: str, project: str, runs: int, scratch: str) -> Tuple[in
     for _ in range(runs):
         done = subprocess.run(["/usr/bin/time", "-f", "%M %R", "-o", report, launcher, project],
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        if done.returncode != 0:
-            raise BenchError(f"{launcher} {project} failed under /usr/bin/time")
+        if done.returncode != want:
+            raise BenchError(f"{launcher} {project} exited with {done.returncode} under "
+                             f"/usr/bin/time, expected {want}")
         with open(report, encoding="ascii") as f:
             rss, faults = (int(word) for word in f.read().split()[-2:])
         samples.append((rss, faults))
@@ -337,7 +358,213 @@ def fold(line: str, width: int) -> List[str]:
     return pieces + [line]
 
 
-# ---- table --------------------------------------------------------------------------------
+
+# ---- step 1: stage the inputs -------------------------------------------------------------
+
+@dataclass
+class Staged:
+    """The programs and projects that measure() runs, all under the scratch folder."""
+    launcher: str  # the release launcher, its settings beside it: every family starts /bin/true
+    tiny_launcher: str  # the same, set up to start a tiny static tool
+    empty_program: str  # static PIE, as the launcher: the floor of a program's start-up
+    read_loop: str  # reads a file through a 64 KiB buffer, static PIE
+    launch_project: str  # a few lines, the tag among them
+    launch_notag: str  # the same without the tag
+    small_tagged: str  # 1 KiB, the tag on its last line
+    four_kib: str  # 4 KiB without a tag
+    big_notag: str
+    big_tagged: str
+    big_plain: str  # no '<' in its lines
+    read_project: str  # the project of row 3d, without a tag
+    series: List[Tuple[int, str]]  # the projects of rows 6: size, path
+    xml_block: bytes  # the text that the projects repeat
+
+
+def build_program(source: str, output: str) -> None:
+    done = subprocess.run(["g++", *STATIC_PIE_FLAGS, "-x", "c++", "-", "-o", output],
+                          input=source.encode("ascii"))
+    if done.returncode != 0:
+        raise BenchError(f"cannot build {os.path.basename(output)}")
+
+
+def write_settings(folder: str, tool: str) -> None:
+    with open(os.path.join(folder, "ZERUDUD.ini"), "w", encoding="ascii") as f:
+        f.write("".join(f"ZUD_OVOD_{family} = {tool}\n" for family in ("TOLV", "MUK", "PEXO")))
+
+
+def stage(mode: Mode, launcher_binary: str, scratch: str) -> Staged:
+    # The large projects and the series are kept at once; the series' largest is the large
+    # project without a tag.
+    need_kib = (3 * mode.big + mode.read_project + sum(mode.series[:-1])) // KIB + 64 * 1024
+    stat = os.statvfs(scratch)
+    free_kib = stat.f_bavail * stat.f_frsize // KIB
+    if free_kib < need_kib:
+        raise BenchError(f"{scratch} has {free_kib // 1024} MiB free, the projects need "
+                         f"{need_kib // 1024} MiB (set TMPDIR)")
+
+    folder = os.path.join(scratch, "launcher")
+    os.mkdir(folder)
+    launcher = os.path.join(folder, "zerudud")
+    shutil.copy2(launcher_binary, launcher)
+    write_settings(folder, "/bin/true")
+
+    # The same launcher set up to start a tiny statically linked tool instead, which has next to
+    # nothing to do once started, so that less of the tool's own start-up competes with the
+    # launcher for the processors.
+    tiny_folder = os.path.join(scratch, "launcher-tiny")
+    os.mkdir(tiny_folder)
+    tiny_launcher = os.path.join(tiny_folder, "zerudud")
+    shutil.copy2(launcher_binary, tiny_launcher)
+    tiny_tool = os.path.join(tiny_folder, "tiny-tool")
+    build_program(EMPTY_PROGRAM, tiny_tool)
+    write_settings(tiny_folder, tiny_tool)
+
+    empty_program = os.path.join(scratch, "empty")
+    read_loop = os.path.join(scratch, "read-64k")
+    build_program(EMPTY_PROGRAM, empty_program)
+    build_program(READ_LOOP_PROGRAM, read_loop)
+
+    note(f"writing the projects under {scratch}")
+    path = lambda name: os.path.join(folder, name)  # noqa: E731
+    launch_project, launch_notag = path("launch.xml"), path("launch-notag.xml")
+    write_launch_project(launch_project, TAG_LINE)
+    write_launch_project(launch_notag, "    <device><core>0</core></device>")
+    xml_block = register_text(BLOCK_LINES, plain=False)
+    plain_block = register_text(BLOCK_LINES, plain=True)
+    staged = Staged(launcher, tiny_launcher, empty_program, read_loop, launch_project,
+                    launch_notag, path("small.xml"), path("4k.xml"), path("notag.xml"),
+                    path("tagged.xml"), path("plain.txt"), path("read.xml"), [], xml_block)
+    write_project(staged.small_tagged, SMALL_PROJECT, xml_block, with_tag=True)
+    write_project(staged.four_kib, FOUR_KIB_PROJECT, xml_block, with_tag=False)
+    write_project(staged.big_notag, mode.big, xml_block, with_tag=False)
+    write_project(staged.big_tagged, mode.big, xml_block, with_tag=True)
+    write_project(staged.big_plain, mode.big, plain_block, with_tag=False)
+    write_project(staged.read_project, mode.read_project, xml_block, with_tag=False)
+    for size in mode.series:
+        if size == mode.big:
+            staged.series.append((size, staged.big_notag))
+        else:
+            staged.series.append((size, path(f"series-{size // MIB}m.xml")))
+            write_project(staged.series[-1][1], size, xml_block, with_tag=False)
+
+    # Every measured command must do what it is meant to before it is measured.
+    grep = ["grep", "-F", "-c", "<cpu>"]
+    for want, argv in ((0, [launcher, launch_project]), (1, [launcher, launch_notag]),
+                       (0, [tiny_launcher, launch_project]), (0, [launcher, staged.small_tagged]),
+                       (1, [launcher, staged.four_kib]), (1, [launcher, staged.big_notag]),
+                       (0, [launcher, staged.big_tagged]), (1, [launcher, staged.big_plain]),
+                       (1, [launcher, staged.read_project]), (0, [read_loop, staged.read_project]),
+                       (0, [empty_program]), (0, ["/bin/true"])):
+        expect_status(want, argv)
+    for want, project in ((1, staged.big_notag), (0, staged.big_tagged), (1, staged.big_plain)):
+        expect_status(want, grep + [project], stderr_allowed=True)
+    return staged
+
+
+# ---- step 2: measure ----------------------------------------------------------------------
+
+@dataclass
+class Measured:
+    ir: Dict[str, int] = field(default_factory=dict)  # instructions by program
+    launcher_callgrind: str = ""  # callgrind's file of the launch
+    launch: Dict[str, float] = field(default_factory=dict)  # seconds by command and figure
+    scans: Dict[str, Tuple[float, float]] = field(default_factory=dict)  # zerudud, reference
+    read: Dict[str, float] = field(default_factory=dict)  # zerudud, read loop, cat
+    memory: Dict[str, Tuple[int, int]] = field(default_factory=dict)  # KiB, minor faults
+    series: List[Tuple[int, float, float, int]] = field(default_factory=list)  # size, s, cat s, KiB
+    exe_sizes: Dict[str, int] = field(default_factory=dict)
+    imports: List[Tuple[str, List[str]]] = field(default_factory=list)
+
+
+def measure(mode: Mode, staged: Staged, windows_dir: Optional[str], scratch: str) -> Measured:
+    m = Measured()
+    launcher = staged.launcher
+
+    note("counting instructions")
+    m.ir["zerudud"], m.launcher_callgrind = instructions(
+        os.path.join(scratch, "callgrind.zerudud"), [launcher, staged.launch_project])
+    m.ir["4k"], _ = instructions(os.path.join(scratch, "callgrind.4k"),
+                                 [launcher, staged.four_kib])
+    m.ir["empty"], _ = instructions(os.path.join(scratch, "callgrind.empty"),
+                                    [staged.empty_program])
+    m.ir["true"], _ = instructions(os.path.join(scratch, "callgrind.true"), ["/bin/true"])
+
+    # The launch is timed in rounds that take the commands in turn, the order reversed every
+    # other round, so that a load coming and going on the machine falls on all of them alike;
+    # each figure is the median of its round medians.
+    note("timing the launch")
+    launch_commands: List[Command] = [
+        ("zerudud", [launcher, staged.launch_project]),
+        ("true", ["/bin/true"]),
+        ("zerudud-notag", [launcher, staged.launch_notag]),
+        ("zerudud-tiny", [staged.tiny_launcher, staged.launch_project]),
+    ]
+    rounds = []
+    for number in range(mode.launch_rounds):
+        order = launch_commands if number % 2 == 0 else launch_commands[::-1]
+        rounds.append(timed(os.path.join(scratch, f"launch.{number}.json"), mode.launch_runs,
+                            order))
+
+    def over_rounds(figure: Callable[[dict], float], name: str) -> float:
+        return lower_median([figure(results[name]) for results in rounds])
+
+    for name, _ in launch_commands:
+        m.launch[name] = over_rounds(wall_median, name)
+    m.launch["cpu zerudud"] = over_rounds(processor_time, "zerudud")
+    m.launch["cpu true"] = over_rounds(processor_time, "true")
+
+    note("timing the scans")
+    grep = ["grep", "-F", "-c", "<cpu>"]
+    for key, project in (("notag", staged.big_notag), ("tagged", staged.big_tagged),
+                         ("plain", staged.big_plain)):
+        warm(project)
+        results = timed(os.path.join(scratch, f"scan-{key}.json"), mode.scan_runs,
+                        [("zerudud", [launcher, project]), ("grep", grep + [project])])
+        m.scans[key] = (wall_median(results["zerudud"]), wall_median(results["grep"]))
+    warm(staged.read_project)
+    results = timed(os.path.join(scratch, "read.json"), mode.scan_runs,
+                    [("zerudud", [launcher, staged.read_project]),
+                     ("read", [staged.read_loop, staged.read_project]),
+                     ("cat", ["cat", staged.read_project])])
+    m.read = {name: wall_median(result) for name, result in results.items()}
+
+    note("timing the series")
+    for size, project in staged.series:
+        warm(project)
+        results = timed(os.path.join(scratch, f"series-{size}.json"), mode.scan_runs,
+                        [("zerudud", [launcher, project]), ("cat", ["cat", project])])
+        rss, _ = memory_use(launcher, project, mode.rss_runs, scratch, want=1)
+        m.series.append((size, wall_median(results["zerudud"]), wall_median(results["cat"]), rss))
+
+    note("measuring peak memory")
+    m.memory["small"] = memory_use(launcher, staged.small_tagged, mode.rss_runs, scratch)
+    m.memory["big"] = memory_use(launcher, staged.big_tagged, mode.rss_runs, scratch)
+
+    # The stripped Windows executables, and what the launcher imports.
+    if windows_dir:
+        for program in ("zerudud", "zerudud-check"):
+            built = os.path.join(windows_dir, program + ".exe")
+            if os.path.exists(built):
+                stripped = os.path.join(scratch, program + ".exe")
+                subprocess.run(["i686-w64-mingw32-strip", "-o", stripped, built], check=True)
+                m.exe_sizes[program] = os.path.getsize(stripped)
+        if "zerudud" in m.exe_sizes:
+            m.imports = dll_imports(output_of(["i686-w64-mingw32-objdump", "-p",
+                                               os.path.join(scratch, "zerudud.exe")]))
+    return m
+
+
+# ---- step 3: the rows, and the table ------------------------------------------------------
+
+@dataclass
+class Row:
+    ident: str
+    figure: str
+    measured: str
+    reference: str
+    ratio: Optional[float]  # None: not measured (n/a)
+    goal: Optional[float] = None  # the ratio must be at most this; None: for information
+
 
 def human_size(size: int) -> str:
     for unit, name in ((GIB, "GiB"), (MIB, "MiB"), (KIB, "KiB")):
@@ -354,167 +581,109 @@ def secs(seconds: float, size: int) -> str:
     return "%.3f s %5.2f GiB/s" % (seconds, size / seconds / GIB)
 
 
-def ratio(a: float, b: float) -> str:
-    return "%.2f" % (a / b)
+def per_mib(seconds: float, size: int) -> str:
+    return "%.3f ms/MiB" % (seconds * 1000 / (size / MIB))
 
 
-class Table:
-    """The rows, and which targets were missed. A verdict compares the ratio as printed."""
+def rows(mode: Mode, staged: Staged, m: Measured) -> List[Row]:
+    big = human_size(mode.big)
+    big_bytes = os.path.getsize(staged.big_notag)
+    read_bytes = os.path.getsize(staged.read_project)
+    ir = m.ir
+    launch = m.launch
+    true_ms = f"/bin/true {ms(launch['true'])}"
+    out = [
+        Row("1", "launch, instructions (callgrind)", f"{ir['zerudud']} Ir",
+            f"empty static-PIE {ir['empty']} Ir", ir["zerudud"] / ir["empty"], 1.10),
+        Row("1b", "the same against /bin/true", f"{ir['zerudud']} Ir",
+            f"/bin/true {ir['true']} Ir", ir["zerudud"] / ir["true"], 1.0),
+        Row("1c", "4 KiB project without a tag, instructions", f"{ir['4k']} Ir",
+            f"bytewise scan {BYTEWISE_SCAN_4KIB_IR} Ir", ir["4k"] / BYTEWISE_SCAN_4KIB_IR, 1.0),
+        Row("2", "launch, wall time median (hyperfine)", ms(launch["zerudud"]), true_ms,
+            launch["zerudud"] / launch["true"], 1.5),
+        Row("2b", "the same, no tag, so no tool started", ms(launch["zerudud-notag"]), true_ms,
+            launch["zerudud-notag"] / launch["true"]),
+        Row("2c", "the same, a tiny static tool started", ms(launch["zerudud-tiny"]), true_ms,
+            launch["zerudud-tiny"] / launch["true"]),
+        Row("2d", "launch, processor time (user+system)", ms(launch["cpu zerudud"]),
+            f"/bin/true {ms(launch['cpu true'])}", launch["cpu zerudud"] / launch["cpu true"]),
+    ]
+    for ident, key, label, goal in (("3a", "notag", f"scan {big}, no tag", 1.0),
+                                    ("3b", "tagged", f"scan {big}, tag on last line", 1.0),
+                                    ("3c", "plain", f"scan {big}, no tag, no '<' in lines", None)):
+        t_zerudud, t_grep = m.scans[key]
+        out.append(Row(ident, label, secs(t_zerudud, big_bytes), f"grep {secs(t_grep, big_bytes)}",
+                       t_zerudud / t_grep, goal))
+    read = human_size(mode.read_project)
+    out.append(Row("3d", f"scan {read}, no tag, against reading it", secs(m.read["zerudud"],
+                   read_bytes), f"64 KiB reads {secs(m.read['read'], read_bytes)}",
+                   m.read["zerudud"] / m.read["read"], 1.5))
+    out.append(Row("3e", "the same against cat", secs(m.read["zerudud"], read_bytes),
+                   f"cat {secs(m.read['cat'], read_bytes)}", m.read["zerudud"] / m.read["cat"]))
 
-    def __init__(self, smoke: bool):
-        self.smoke = smoke
-        self.missed: List[str] = []
+    (rss_small, faults_small), (rss_big, faults_big) = m.memory["small"], m.memory["big"]
+    extra_pages = faults_big - faults_small
+    extra_kib = extra_pages * os.sysconf("SC_PAGESIZE") // KIB
+    rss_limit = f"limit {RSS_LIMIT_KIB} KiB"
+    extra_limit = f"limit {EXTRA_PAGES_LIMIT_KIB} KiB"
+    out += [
+        Row("4a", f"peak memory, {human_size(SMALL_PROJECT)} project", f"{rss_small} KiB",
+            rss_limit, rss_small / RSS_LIMIT_KIB, 1.0),
+        Row("4b", f"peak memory, {big} project", f"{rss_big} KiB", rss_limit,
+            rss_big / RSS_LIMIT_KIB, 1.0),
+        Row("4c", f"peak memory, {big} minus {human_size(SMALL_PROJECT)}",
+            f"{extra_kib} KiB ({extra_pages} pages more)", extra_limit,
+            abs(extra_kib) / EXTRA_PAGES_LIMIT_KIB, 1.0),
+        Row("4d", "peak memory, the same by maximum RSS", f"{rss_big - rss_small} KiB",
+            extra_limit, abs(rss_big - rss_small) / EXTRA_PAGES_LIMIT_KIB),
+    ]
 
-    @staticmethod
-    def line(*columns: str) -> None:
-        print("%-3s %-40s %-30s %-30s %6s %7s  %s" % columns)
+    exe_limit = f"limit {EXE_LIMIT_BYTES} B"
+    for ident, program, label in (("5a", "zerudud", "Windows i686 exe, stripped size"),
+                                  ("5c", "zerudud-check", "zerudud-check.exe, stripped size")):
+        size = m.exe_sizes.get(program)
+        out.append(Row(ident, label, f"{size} B" if size else "n/a", exe_limit,
+                       size / EXE_LIMIT_BYTES if size else None, 1.0))
+        if ident == "5a":
+            out.append(Row("5b", "Windows i686 exe, imports",
+                           ", ".join(f"{dll} {len(names)}" for dll, names in m.imports) or "n/a",
+                           "see below", None))
 
-    def row(self, ident: str, figure: str, measured: str, reference: str, shown_ratio: str,
-            limit: float) -> None:
-        if self.smoke:
+    for number, (size, t_zerudud, t_cat, rss) in enumerate(m.series):
+        out.append(Row(f"6{'abcdefgh'[number]}", f"scan {human_size(size)}, no tag, per MiB; RSS",
+                       f"{per_mib(t_zerudud, size)}, {rss} KiB", f"cat {per_mib(t_cat, size)}",
+                       t_zerudud / t_cat))
+    return out
+
+
+def render(smoke: bool, row_list: Sequence[Row]) -> List[str]:
+    """Prints the table; returns the rows whose goal was missed (none in a smoke run). A verdict
+    compares the ratio as printed."""
+    line = "%-3s %-43s %-30s %-30s %6s %7s  %s"
+    print(line % ("#", "figure", "zerudud", "reference", "ratio", "goal", ""))
+    missed = []
+    for row in row_list:
+        shown = "n/a" if row.ratio is None else "%.2f" % row.ratio
+        goal = "-" if row.goal is None else f"<= {row.goal:.2f}"
+        if row.ratio is None:
+            verdict = "n/a" if row.measured == "n/a" else "info"
+        elif row.goal is None:
+            verdict = "info"
+        elif smoke:
             verdict = "smoke"
-        elif float(shown_ratio) <= limit:
+        elif float(shown) <= row.goal:
             verdict = "met"
         else:
             verdict = "MISSED"
-            self.missed.append(ident)
-        self.line(ident, figure, measured, reference, shown_ratio, f"<= {limit:.1f}", verdict)
-
-    def info(self, ident: str, figure: str, measured: str, reference: str,
-             shown_ratio: str) -> None:
-        self.line(ident, figure, measured, reference, shown_ratio, "-", "info")
-
-    def absent(self, ident: str, figure: str, reference: str, target: str) -> None:
-        self.line(ident, figure, "n/a", reference, "n/a", target, "n/a")
+            missed.append(row.ident)
+        print(line % (row.ident, row.figure, row.measured, row.reference, shown, goal, verdict))
+    return missed
 
 
 # ---- the run ------------------------------------------------------------------------------
 
-def run(mode: Mode, release_dir: str, windows_dir: Optional[str], windows_note: str,
-        scratch: str) -> int:
-    smoke = mode.name == "smoke"
+def print_header(mode: Mode, release_dir: str, staged: Staged) -> None:
     launcher_binary = os.path.join(release_dir, "zerudud")
-
-    # Three large projects are kept at once.
-    need_kib = 3 * mode.big // KIB + 64 * 1024
-    stat = os.statvfs(scratch)
-    free_kib = stat.f_bavail * stat.f_frsize // KIB
-    if free_kib < need_kib:
-        raise BenchError(f"{scratch} has {free_kib // 1024} MiB free, the projects need "
-                         f"{need_kib // 1024} MiB (set TMPDIR)")
-
-    # The launcher with its settings beside it: every family starts /bin/true.
-    stage = os.path.join(scratch, "launcher")
-    os.mkdir(stage)
-    launcher = os.path.join(stage, "zerudud")
-    shutil.copy2(launcher_binary, launcher)
-    with open(os.path.join(stage, "ZERUDUD.ini"), "w", encoding="ascii") as f:
-        f.write("ZUD_OVOD_TOLV = /bin/true\nZUD_OVOD_MUK = /bin/true\nZUD_OVOD_PEXO = /bin/true\n")
-
-    # The same launcher set up to start a tiny statically linked tool instead, which has next to
-    # nothing to do once started, so that less of the tool's own start-up competes with the
-    # launcher for the processors.
-    tiny_stage = os.path.join(scratch, "launcher-tiny")
-    os.mkdir(tiny_stage)
-    tiny_launcher = os.path.join(tiny_stage, "zerudud")
-    shutil.copy2(launcher_binary, tiny_launcher)
-    tiny_tool = os.path.join(tiny_stage, "tiny-tool")
-    if subprocess.run(["g++", "-O2", "-static", "-x", "c++", "-", "-o", tiny_tool],
-                      input=b"int main() { return 0; }\n").returncode != 0:
-        raise BenchError("cannot build the tiny tool")
-    with open(os.path.join(tiny_stage, "ZERUDUD.ini"), "w", encoding="ascii") as f:
-        f.write("".join(f"ZUD_OVOD_{family} = {tiny_tool}\n" for family in ("TOLV", "MUK", "PEXO")))
-
-    # A small project for the launch rows: an XML header, a few lines and the tag; and the same
-    # without the tag, which the launcher reads through and then starts nothing.
-    launch_project = os.path.join(stage, "launch.xml")
-    launch_notag = os.path.join(stage, "launch-notag.xml")
-    write_launch_project(launch_project, TAG_LINE)
-    write_launch_project(launch_notag, "    <device><core>0</core></device>")
-
-    note(f"writing the projects under {scratch}")
-    xml_block = register_text(BLOCK_LINES, plain=False)
-    plain_block = register_text(BLOCK_LINES, plain=True)
-    scan_notag = os.path.join(stage, "notag.xml")
-    scan_tagged = os.path.join(stage, "tagged.xml")
-    scan_plain = os.path.join(stage, "plain.txt")
-    small_tagged = os.path.join(stage, "small.xml")
-    write_project(scan_notag, mode.big, xml_block, with_tag=False)
-    write_project(scan_tagged, mode.big, xml_block, with_tag=True)
-    write_project(scan_plain, mode.big, plain_block, with_tag=False)
-    write_project(small_tagged, SMALL_PROJECT, xml_block, with_tag=True)
-
-    grep = ["grep", "-F", "-c", "<cpu>"]
-    for want, argv in ((0, [launcher, launch_project]), (1, [launcher, launch_notag]),
-                       (0, [tiny_launcher, launch_project]), (0, [launcher, small_tagged]),
-                       (1, [launcher, scan_notag]), (0, [launcher, scan_tagged]),
-                       (1, [launcher, scan_plain]), (0, ["/bin/true"])):
-        expect_status(want, argv)
-    for want, project in ((1, scan_notag), (0, scan_tagged), (1, scan_plain)):
-        expect_status(want, grep + [project], stderr_allowed=True)
-
-    note("counting instructions")
-    ir_launcher, launcher_callgrind = instructions(os.path.join(scratch, "callgrind.zerudud"),
-                                                   [launcher, launch_project])
-    ir_true, _ = instructions(os.path.join(scratch, "callgrind.true"), ["/bin/true"])
-
-    # The launch is timed in rounds that take the commands in turn, the order reversed every
-    # other round, so that a load coming and going on the machine falls on all of them alike;
-    # each figure is the median of its round medians.
-    note("timing the launch")
-    launch_commands: List[Command] = [
-        ("zerudud", [launcher, launch_project]),
-        ("true", ["/bin/true"]),
-        ("zerudud-notag", [launcher, launch_notag]),
-        ("zerudud-tiny", [tiny_launcher, launch_project]),
-    ]
-    rounds = []
-    for number in range(mode.launch_rounds):
-        order = launch_commands if number % 2 == 0 else launch_commands[::-1]
-        json_file = os.path.join(scratch, f"launch.{number}.json")
-        rounds.append(timed(json_file, mode.launch_runs, order))
-
-    def over_rounds(figure: Callable[[dict], float], name: str) -> float:
-        return lower_median([figure(results[name]) for results in rounds])
-
-    t_launch = over_rounds(wall_median, "zerudud")
-    t_true = over_rounds(wall_median, "true")
-    t_notag = over_rounds(wall_median, "zerudud-notag")
-    t_tiny = over_rounds(wall_median, "zerudud-tiny")
-    cpu_launch = over_rounds(processor_time, "zerudud")
-    cpu_true = over_rounds(processor_time, "true")
-
-    note("timing the scans")
-    scans = {}
-    for key, project in (("notag", scan_notag), ("tagged", scan_tagged), ("plain", scan_plain)):
-        warm(project)
-        results = timed(os.path.join(scratch, f"scan-{key}.json"), mode.scan_runs,
-                        [("zerudud", [launcher, project]), ("grep", grep + [project])])
-        scans[key] = (wall_median(results["zerudud"]), wall_median(results["grep"]))
-
-    note("measuring peak memory")
-    rss_small, faults_small = memory_use(launcher, small_tagged, mode.rss_runs, scratch)
-    rss_big, faults_big = memory_use(launcher, scan_tagged, mode.rss_runs, scratch)
-    page_kib = os.sysconf("SC_PAGESIZE") // KIB
-
-    # The stripped Windows executables, and what the launcher imports.
-    exe_sizes: Dict[str, int] = {}
-    imports: List[Tuple[str, List[str]]] = []
-    if windows_dir:
-        for program in ("zerudud", "zerudud-check"):
-            built = os.path.join(windows_dir, program + ".exe")
-            if os.path.exists(built):
-                stripped = os.path.join(scratch, program + ".exe")
-                subprocess.run(["i686-w64-mingw32-strip", "-o", stripped, built], check=True)
-                exe_sizes[program] = os.path.getsize(stripped)
-        if "zerudud" in exe_sizes:
-            imports = dll_imports(output_of(["i686-w64-mingw32-objdump", "-p",
-                                             os.path.join(scratch, "zerudud.exe")]))
-
-    # ---- the table ----
-    big_label = human_size(mode.big)
-    big_bytes = os.path.getsize(scan_notag)
-    small_bytes = os.path.getsize(small_tagged)
     cpu_model = ""
     with open("/proc/cpuinfo", encoding="utf-8", errors="replace") as f:
         for line in f:
@@ -522,103 +691,57 @@ def run(mode: Mode, release_dir: str, windows_dir: Optional[str], windows_note: 
                 cpu_model = line.split(":", 1)[1].strip()
                 break
     grep_version = output_of(["grep", "--version"]).splitlines()[0]
-    launch_runs = " ".join(mode.launch_runs)
-    scan_runs = " ".join(mode.scan_runs)
-
     print()
     print(f"zerudud benchmark, {mode.name} run, "
           f"{datetime.datetime.now(datetime.timezone.utc).strftime('%Y-%m-%d %H:%M UTC')}")
     print(f"machine: {len(os.sched_getaffinity(0))} cores ({cpu_model}), "
-          f"Linux {os.uname().release}, LC_ALL=C")
+          f"Linux {os.uname().release}, LC_ALL=C, load {os.getloadavg()[0]:.2f}")
     print(f"tools:   {output_of(['hyperfine', '--version']).strip()}, "
           f"{output_of(['valgrind', '--version']).strip()}, {grep_version}")
     print(f"release: {os.path.getsize(launcher_binary)} bytes, {elf_linkage(launcher_binary)}; "
           f"compile: {compile_flags(release_dir, '/src/launcher/scan.cpp')}; "
           f"link: {link_flags(release_dir, 'zerudud')}")
-    print(f"runs:    launch {mode.launch_rounds} round(s) of {launch_runs}, scans {scan_runs}, "
-          f"memory the largest of {mode.rss_runs}")
-    print(f"files:   large projects {big_bytes} bytes of {LINE_BYTES}-character lines, "
-          f"XML-like with {xml_block.count(b'<') / BLOCK_LINES:.1f} '<' a line; "
-          f"small {small_bytes} bytes")
+    print(f"runs:    launch {mode.launch_rounds} round(s) of {' '.join(mode.launch_runs)}, "
+          f"scans {' '.join(mode.scan_runs)}, memory the largest of {mode.rss_runs}")
+    print(f"files:   large projects {os.path.getsize(staged.big_notag)} bytes of "
+          f"{LINE_BYTES}-character lines, XML-like with "
+          f"{staged.xml_block.count(b'<') / BLOCK_LINES:.1f} '<' a line; "
+          f"small {os.path.getsize(staged.small_tagged)} bytes")
     print()
 
-    table = Table(smoke)
-    table.line("#", "figure", "zerudud", "reference", "ratio", "target", "")
-    table.row("1", "launch, instructions (callgrind)", f"{ir_launcher} Ir",
-              f"/bin/true {ir_true} Ir", ratio(ir_launcher, ir_true), 1.0)
-    table.row("2", "launch, wall time median (hyperfine)", ms(t_launch), f"/bin/true {ms(t_true)}",
-              ratio(t_launch, t_true), 1.5)
-    table.info("2b", "the same, no tag, so no tool started", ms(t_notag), f"/bin/true {ms(t_true)}",
-               ratio(t_notag, t_true))
-    table.info("2c", "the same, a tiny static tool started", ms(t_tiny), f"/bin/true {ms(t_true)}",
-               ratio(t_tiny, t_true))
-    table.info("2d", "launch, processor time (user+system)", ms(cpu_launch),
-               f"/bin/true {ms(cpu_true)}", ratio(cpu_launch, cpu_true))
-    scan_rows = (("3a", "notag", f"scan {big_label}, no tag", 1.0),
-                 ("3b", "tagged", f"scan {big_label}, tag on last line", 1.0),
-                 ("3c", "plain", f"scan {big_label}, no tag, no '<' in lines", None))
-    for ident, key, label, limit in scan_rows:
-        t_zerudud, t_grep = scans[key]
-        cells = (ident, label, secs(t_zerudud, big_bytes), f"grep {secs(t_grep, big_bytes)}",
-                 ratio(t_zerudud, t_grep))
-        if limit is None:
-            table.info(*cells)
-        else:
-            table.row(*cells, limit)
-    extra_pages = faults_big - faults_small
-    extra_kib = extra_pages * page_kib
-    rss_diff = rss_big - rss_small
-    table.row("4a", f"peak memory, {human_size(SMALL_PROJECT)} project", f"{rss_small} KiB",
-              f"limit {RSS_LIMIT_KIB} KiB", ratio(rss_small, RSS_LIMIT_KIB), 1.0)
-    table.row("4b", f"peak memory, {big_label} project", f"{rss_big} KiB",
-              f"limit {RSS_LIMIT_KIB} KiB", ratio(rss_big, RSS_LIMIT_KIB), 1.0)
-    table.row("4c", f"peak memory, {big_label} minus {human_size(SMALL_PROJECT)}",
-              f"{extra_kib} KiB ({extra_pages} pages more)", f"limit {EXTRA_PAGES_LIMIT_KIB} KiB",
-              ratio(abs(extra_kib), EXTRA_PAGES_LIMIT_KIB), 1.0)
-    table.info("4d", "peak memory, the same by maximum RSS", f"{rss_diff} KiB",
-               f"limit {EXTRA_PAGES_LIMIT_KIB} KiB", ratio(abs(rss_diff), EXTRA_PAGES_LIMIT_KIB))
-    exe_limit = f"limit {EXE_LIMIT_BYTES} B"
-    if "zerudud" in exe_sizes:
-        table.row("5a", "Windows i686 exe, stripped size", f"{exe_sizes['zerudud']} B", exe_limit,
-                  ratio(exe_sizes["zerudud"], EXE_LIMIT_BYTES), 1.0)
-        table.info("5b", "Windows i686 exe, imports",
-                   ", ".join(f"{dll} {len(names)}" for dll, names in imports), "see below", "-")
-    else:
-        table.absent("5a", "Windows i686 exe, stripped size", exe_limit, "<= 1.0")
-        table.absent("5b", "Windows i686 exe, imports", "", "-")
-    if "zerudud-check" in exe_sizes:
-        table.row("5c", "zerudud-check.exe, stripped size", f"{exe_sizes['zerudud-check']} B",
-                  exe_limit, ratio(exe_sizes["zerudud-check"], EXE_LIMIT_BYTES), 1.0)
-    else:
-        table.absent("5c", "zerudud-check.exe, stripped size", exe_limit, "<= 1.0")
 
+def print_notes(mode: Mode, m: Measured, missed: Sequence[str], windows_dir: Optional[str],
+                windows_note: str) -> None:
     print()
+    print("1:  the launcher's own process; 1c counts the whole run for a 4 KiB project that it "
+          "reads\n    through, against the same run when the scan still searched for each '<' "
+          "on its own.")
     print("2:  the launcher sleeps while the tool's process is made and then has to get a "
           "processor\n    back; with no idle core that can take a scheduler slice (2b never "
           "sleeps, 2d is CPU time).")
     print("4c: the extra pages the large project made the launcher touch, by minor page faults "
           f"(median\n    of {mode.rss_runs}); the maximum RSS (4a, 4b, 4d) lags by up to 128 KiB "
           "per CPU (per-CPU batches).")
-    if "zerudud" not in exe_sizes:
+    print("6:  each size's wall time (hyperfine median) divided by its MiB, against cat's; "
+          "the peak RSS the\n    largest of the runs.")
+    if "zerudud" not in m.exe_sizes:
         print(f"5: n/a: {windows_note or 'no zerudud.exe in ' + str(windows_dir)}")
-    elif "zerudud-check" not in exe_sizes:
+    elif "zerudud-check" not in m.exe_sizes:
         print(f"5c: n/a: no zerudud-check.exe in {windows_dir}")
-
-    if imports:
+    if m.imports:
         print()
         print("imports of the stripped zerudud.exe:")
-        for dll, names in imports:
+        for dll, names in m.imports:
             pieces = fold("  " + dll + ":" + "".join(" " + name for name in names), 100)
             print(pieces[0])
             for piece in pieces[1:]:
                 print(("      " if piece[:1] not in ("", " ") else "") + piece)
-
-    # What stands between a missed instruction count and its target: where they go.
-    if "1" in table.missed:
+    # What stands between a missed instruction count and its goal: where they go.
+    if "1" in missed or "1b" in missed:
         print()
         print("launch instructions by function (callgrind_annotate, own cost):")
         annotated = subprocess.run(
-            ["callgrind_annotate", "--inclusive=no", launcher_callgrind],
+            ["callgrind_annotate", "--inclusive=no", m.launcher_callgrind],
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout
         rules, shown = 0, []
         for line in annotated.splitlines():
@@ -628,9 +751,17 @@ def run(mode: Mode, release_dir: str, windows_dir: Optional[str], windows_note: 
                 shown.append(line)
         print("\n".join(shown[:20]))
 
+
+def run(mode: Mode, release_dir: str, windows_dir: Optional[str], windows_note: str,
+        scratch: str) -> int:
+    staged = stage(mode, os.path.join(release_dir, "zerudud"), scratch)
+    measured = measure(mode, staged, windows_dir, scratch)
+    print_header(mode, release_dir, staged)
+    missed = render(mode.name == "smoke", rows(mode, staged, measured))
+    print_notes(mode, measured, missed, windows_dir, windows_note)
     sys.stdout.flush()
-    if table.missed:
-        note(f"missed the target of row {', '.join(table.missed)}")
+    if missed:
+        note(f"missed the goal of row {', '.join(missed)}")
         return 1
     return 0
 
@@ -641,7 +772,7 @@ def main() -> int:
     parser.add_argument("--smoke", action="store_true", help="1 MiB projects and one run of each")
     parser.add_argument("--release-dir", required=True,
                         help="the release build folder, with zerudud, compile_commands.json "
-                        "and a CMake file API reply")
+                        "the build.ninja that CMake wrote")
     windows = parser.add_mutually_exclusive_group(required=True)
     windows.add_argument("--windows-dir",
                          help="the mingw-i686 build folder, with zerudud.exe and zerudud-check.exe")

@@ -1,11 +1,13 @@
 // Fuzz target: arbitrary bytes as a project file. The first byte picks the reader's block size
 // (fuzz_support.hpp), the rest is the project. The scan must find the family that the plain
-// model in scan_model.hpp finds, with that block size and again with full blocks.
+// model in scan_model.hpp finds, with that block size and again with full blocks, with either
+// block search; and with a sink, the same result and the tags with the model's verdicts.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "fuzz_support.hpp"
 #include "launcher/launcher.hpp"
@@ -35,6 +37,48 @@ void fill_buffer(bool with_tags, std::size_t size) {
   }
 }
 
+// The sightings a scan hands over, as the model writes them.
+void take(void* context, const zerudud::TagSighting& s) {
+  static_cast<std::vector<scan_model::Sighting>*>(context)->push_back(
+      {static_cast<scan_model::Verdict>(s.verdict), s.family, s.tag_offset, s.line_offset,
+       s.line_number, s.piece_offset, s.cause_offset});
+}
+
+bool same(const scan_model::Sighting& a, const scan_model::Sighting& b) {
+  return a.verdict == b.verdict && a.family == b.family && a.tag == b.tag &&
+         a.line_start == b.line_start && a.line == b.line && a.piece == b.piece &&
+         a.cause == b.cause;
+}
+
+void check_sightings(std::string_view project, const std::vector<scan_model::Sighting>& want,
+                     std::size_t block_size, zerudud::ScanSearch search,
+                     const zerudud::ScanResult& without_sink) {
+  std::vector<scan_model::Sighting> got;
+  const zerudud::TagSink sink = {take, &got};
+  zerudud::text::open_memory(reader, project, block_size);
+  const zerudud::ScanResult result = zerudud::scan_for_family(reader, &sink, search);
+  fuzz::expect(result.family == without_sink.family &&
+                   result.tag_offset == without_sink.tag_offset &&
+                   result.line_offset == without_sink.line_offset &&
+                   result.piece_offset == without_sink.piece_offset,
+               "a scan with a sink returns what the scan without one returns");
+  const std::size_t handed = std::min(want.size(), zerudud::kMostReportedTags);
+  fuzz::expect(result.unreported_tags == want.size() - handed,
+               "the sink hears of the first tags and the rest are counted");
+  fuzz::expect(got.size() == handed, "the sink hears of as many tags as the model sees");
+  for (std::size_t i = 0; i < handed; ++i) {
+    if (!same(got[i], want[i])) {
+      std::fprintf(stderr,
+                   "sighting %zu: verdict %d family %d at %llu, the model: verdict %d family %d "
+                   "at %llu\n",
+                   i, static_cast<int>(got[i].verdict), got[i].family,
+                   static_cast<unsigned long long>(got[i].tag), static_cast<int>(want[i].verdict),
+                   want[i].family, static_cast<unsigned long long>(want[i].tag));
+      fuzz::expect(false, "the sink hears of each tag what the model says of it");
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -43,15 +87,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::string_view project(reinterpret_cast<const char*>(data) + 1, size - 1);
   const int want = scan_model::family_of(project);
+  const std::vector<scan_model::Sighting> want_sightings = scan_model::sightings(project);
   const std::size_t block_sizes[] = {fuzz::block_size(data[0]), zerudud::text::kBlockSize};
   for (const std::size_t block_size : block_sizes) {
-    fill_buffer(block_size == block_sizes[0], project.size());
-    zerudud::text::open_memory(reader, project, block_size);
-    const int got = zerudud::scan_for_family(reader).family;
-    if (got != want) {
-      std::fprintf(stderr, "scan: family %d with blocks of %zu bytes, the model finds %d\n", got,
-                   block_size, want);
-      fuzz::expect(false, "the scan finds the family that the model finds");
+    for (const auto search : {zerudud::ScanSearch::fastest, zerudud::ScanSearch::portable}) {
+      fill_buffer(block_size == block_sizes[0], project.size());
+      zerudud::text::open_memory(reader, project, block_size);
+      const zerudud::ScanResult result = zerudud::scan_for_family(reader, nullptr, search);
+      if (result.family != want) {
+        std::fprintf(stderr, "scan: family %d with blocks of %zu bytes, the model finds %d\n",
+                     result.family, block_size, want);
+        fuzz::expect(false, "the scan finds the family that the model finds");
+      }
+      fill_buffer(block_size != block_sizes[0], project.size());
+      check_sightings(project, want_sightings, block_size, search, result);
     }
   }
   return 0;

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace scan_model {
 
@@ -58,6 +60,131 @@ inline int family_of(std::string_view raw) {
     piece = end;
   }
   return 0;
+}
+
+// What the model makes of each tag it sees, in the scan's words.
+enum class Verdict { decides, loses, hidden, later_piece, after_ctrl_z };
+
+struct Sighting {
+  Verdict verdict;
+  int family;
+  std::uint64_t tag, line_start, line, piece, cause;  // offsets in `raw`; line from 1
+};
+
+/// Every tag in `raw`, in the order of the file, with its verdict: in the deciding piece the
+/// first tag of the lowest family decides (the family_of rule) and the other tags before the
+/// piece's first zero byte lose to it (cause: the deciding tag); a tag after a zero byte in its
+/// piece is hidden (cause: the first zero byte of the piece), unless it lies in a piece after
+/// the deciding one, which is never read; a tag after the first Ctrl-Z is after it (cause: the
+/// Ctrl-Z). Past a Ctrl-Z lines and pieces go on by the rules on the bytes as stored. Offsets
+/// are in `raw`; within the text, each character is mapped back to its byte in `raw`.
+inline std::vector<Sighting> sightings(std::string_view raw) {
+  const std::size_t ctrl_z = raw.find('\x1a');
+  const std::string_view before = raw.substr(0, ctrl_z);
+  // The text, and the offset in `raw` of each of its characters.
+  std::string text;
+  std::vector<std::uint64_t> where;
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    if (before[i] == '\r' && i + 1 < before.size() && before[i + 1] == '\n') {
+      continue;
+    }
+    text += before[i];
+    where.push_back(i);
+  }
+  where.push_back(before.size());
+  // For each offset in `raw`: where its line starts, and its line's number.
+  std::vector<std::uint64_t> line_start_of(raw.size() + 1);
+  std::vector<std::uint64_t> line_of(raw.size() + 1);
+  for (std::size_t i = 0, start = 0, line = 1; i <= raw.size(); ++i) {
+    line_start_of[i] = start;
+    line_of[i] = line;
+    if (i < raw.size() && raw[i] == '\n') {
+      start = i + 1;
+      ++line;
+    }
+  }
+  // The family whose tag starts at `at` in `in`, or 0. Every tag starts with '<'.
+  const auto family_at = [](std::string_view in, std::size_t at) {
+    if (in[at] != '<') {
+      return 0;
+    }
+    for (int family = 1; family <= 3; ++family) {
+      if (in.compare(at, kTags[family - 1].size(), kTags[family - 1]) == 0) {
+        return family;
+      }
+    }
+    return 0;
+  };
+
+  // The pieces of the text: [start, end), and where its first zero byte is (or end).
+  struct Piece {
+    std::size_t start, end, visible_end;
+  };
+  std::vector<Piece> pieces;
+  for (std::size_t piece = 0; piece < text.size();) {
+    std::size_t end = piece;
+    while (end < text.size() && end - piece < kPieceLimit) {
+      ++end;
+      if (text[end - 1] == '\n') {
+        break;
+      }
+    }
+    std::size_t visible_end = piece;
+    while (visible_end < end && text[visible_end] != '\0') {
+      ++visible_end;
+    }
+    pieces.push_back({piece, end, visible_end});
+    piece = end;
+  }
+
+  // The deciding piece, and its deciding tag.
+  std::size_t deciding = pieces.size();
+  std::size_t decider = 0;
+  for (std::size_t p = 0; p < pieces.size() && deciding == pieces.size(); ++p) {
+    for (int family = 1; family <= 3 && deciding == pieces.size(); ++family) {
+      for (std::size_t at = pieces[p].start; at < pieces[p].visible_end; ++at) {
+        if (family_at(text, at) == family) {
+          deciding = p;
+          decider = at;
+          break;
+        }
+      }
+    }
+  }
+
+  std::vector<Sighting> out;
+  for (std::size_t p = 0; p < pieces.size(); ++p) {
+    const Piece& piece = pieces[p];
+    for (std::size_t at = piece.start; at < piece.end; ++at) {
+      const int family = family_at(text, at);
+      if (family == 0) {
+        continue;
+      }
+      Sighting s{
+          Verdict::decides,   family, where[at], line_start_of[where[at]], line_of[where[at]],
+          where[piece.start], 0};
+      if (p > deciding) {
+        s.verdict = Verdict::later_piece;
+      } else if (at >= piece.visible_end) {
+        s.verdict = Verdict::hidden;
+        s.cause = where[piece.visible_end];
+      } else if (at != decider) {
+        s.verdict = Verdict::loses;
+        s.cause = where[decider];
+      }
+      out.push_back(s);
+    }
+  }
+  if (ctrl_z != std::string_view::npos) {
+    for (std::size_t at = ctrl_z; at < raw.size(); ++at) {
+      if (const int family = family_at(raw, at)) {
+        const std::uint64_t line_start = line_start_of[at];
+        const std::uint64_t piece = line_start + (at - line_start) / kPieceLimit * kPieceLimit;
+        out.push_back({Verdict::after_ctrl_z, family, at, line_start, line_of[at], piece, ctrl_z});
+      }
+    }
+  }
+  return out;
 }
 
 }  // namespace scan_model

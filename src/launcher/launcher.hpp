@@ -51,16 +51,56 @@ inline constexpr std::size_t kProjectPieceLimit = 254;
 /// same before and after the text-mode rules, which drop only a carriage return before a line
 /// feed.
 struct ScanResult {
-  Family family = kNoFamily;       // kNoFamily when no piece holds a tag
-  std::uint64_t tag_offset = 0;    // where the deciding tag starts
-  std::uint64_t line_offset = 0;   // where its line starts
-  std::uint64_t piece_offset = 0;  // where its piece starts
+  Family family = kNoFamily;          // kNoFamily when no piece holds a tag
+  std::uint64_t tag_offset = 0;       // where the deciding tag starts
+  std::uint64_t line_offset = 0;      // where its line starts
+  std::uint64_t piece_offset = 0;     // where its piece starts
+  std::uint64_t unreported_tags = 0;  // with a sink: the tags after kMostReportedTags
 };
+
+/// What the scan makes of one tag that it sees in the project file.
+enum class TagVerdict {
+  decides,       // the lowest family in the first piece that holds a tag (its first such tag)
+  loses,         // in the deciding piece, beside a lower family or after the deciding tag
+  hidden,        // a zero byte earlier in its piece hides it
+  later_piece,   // in a piece after the deciding one, which the launcher never reads
+  after_ctrl_z,  // after the Ctrl-Z that ends the text
+};
+
+/// One tag the scan saw, exactly as written, and why it counts or not. Offsets are byte offsets
+/// in the file as stored; past a Ctrl-Z, lines and pieces go on by the same rules.
+struct TagSighting {
+  TagVerdict verdict = TagVerdict::decides;
+  Family family = kNoFamily;
+  std::uint64_t tag_offset = 0;
+  std::uint64_t line_offset = 0;   // where its line starts
+  std::uint64_t line_number = 0;   // from 1: the line feeds before the tag, plus one
+  std::uint64_t piece_offset = 0;  // where its piece starts
+  // hidden: the zero byte; loses: the deciding tag; after_ctrl_z: the Ctrl-Z; else 0.
+  std::uint64_t cause_offset = 0;
+};
+
+/// Receives the tags the scan sees, in the order of the file.
+struct TagSink {
+  void (*take)(void* context, const TagSighting& sighting);
+  void* context;
+};
+
+/// A scan with a sink hands over at most this many tags and counts the rest.
+inline constexpr std::size_t kMostReportedTags = 100;
+
+/// How the scan searches its blocks for a tag: `fastest` with the processor's vector
+/// instructions where it has them, `portable` a byte at a time as on any processor. Both give
+/// the same results; the tests run both.
+enum class ScanSearch { fastest, portable };
 
 /// The family of the first piece of `reader`'s text that holds the start of a tag, the lowest
 /// family within that piece, and where that tag is. A zero byte hides the rest of its piece
-/// from the tag tests.
-ScanResult scan_for_family(text::Reader& reader);
+/// from the tag tests. Without a sink the scan stops as soon as the family is certain; with one
+/// it reads on to the end of the file, past a Ctrl-Z too, hands each tag it sees to `sink`
+/// with its verdict, and returns the same family and place.
+ScanResult scan_for_family(text::Reader& reader, const TagSink* sink = nullptr,
+                           ScanSearch search = ScanSearch::fastest);
 
 /// What was read before planning, in the order of the checks. A fact after a failed check is
 /// never looked at.

@@ -4,6 +4,20 @@
 
 #include "launcher/launcher.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define ZERUDUD_SSE2_CODE 1
+// Every processor this build runs on has SSE2.
+#define ZERUDUD_SSE2_FUNCTION
+#elif defined(__i386__) && defined(__GNUC__) && !defined(__clang__)
+// A 32-bit x86 build without SSE2 (the 32-bit Windows program): the vector search is compiled
+// for SSE2 all the same and used only where the processor reports it.
+#include <cpuid.h>
+#include <emmintrin.h>
+#define ZERUDUD_SSE2_CODE 1
+#define ZERUDUD_SSE2_FUNCTION __attribute__((target("sse2")))
+#endif
+
 namespace zerudud {
 
 namespace {
@@ -16,11 +30,36 @@ constexpr std::size_t longest_tag() {
   return longest;
 }
 
+constexpr std::size_t shortest_tag() {
+  std::size_t shortest = longest_tag();
+  for (const FamilyEntry& entry : kFamilies) {
+    shortest = std::min(shortest, entry.tag.size());
+  }
+  return shortest;
+}
+
+// Every tag starts with these bytes; the block search looks for them and leaves the rest of
+// the test to tag_at.
+constexpr std::string_view kTagStart = "<cpu";
+
+constexpr bool all_tags_start_alike() {
+  for (const FamilyEntry& entry : kFamilies) {
+    if (entry.tag.substr(0, kTagStart.size()) != kTagStart) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(all_tags_start_alike());
+
 constexpr std::size_t kLongestTag = longest_tag();
 // A piece starts at most this many bytes before a tag in it; those bytes are kept in the
 // reader across refills so that a zero byte before the tag can still be seen.
 constexpr std::size_t kLookBack = kProjectPieceLimit - 1;
 static_assert(kLookBack + kLongestTag <= text::kCarryOver);
+// A tag holds its '<' only at its start, so tags never overlap and one piece holds at most this
+// many tag starts.
+constexpr std::size_t kMostTagsInPiece = (kProjectPieceLimit - 1) / shortest_tag() + 1;
 
 // The family whose tag starts at `at`, where `available` bytes can be read; kNoFamily if none.
 Family tag_at(const char* at, std::size_t available) {
@@ -32,29 +71,283 @@ Family tag_at(const char* at, std::size_t available) {
   return kNoFamily;
 }
 
-// Moves `line_start` to just after the last line feed in [from, to), file offsets that lie in
-// the reader's buffer.
-void pass_lines(const text::Reader& reader, std::uint64_t from, std::uint64_t to,
-                std::uint64_t& line_start) {
-  const char* const first = reader.buffer + (from - reader.base);
-  const char* last = reader.buffer + (to - reader.base);
-  if (from < to && std::memchr(first, '\n', to - from) != nullptr) {
-    while (*--last != '\n') {
-    }
-    line_start = reader.base + static_cast<std::uint64_t>(last - reader.buffer) + 1;
-  }
+// ---- The block search --------------------------------------------------------------------
+
+// Each search has two parts. find_tag_start returns the first place in [from, to) where a tag
+// may start (at least every place where one does), or `to`; it may read bytes up to
+// `readable_end` beyond `to`, whatever they hold. find_last returns the last `byte` in
+// [first, last), or nullptr.
+struct BlockSearch {
+  const char* (*find_tag_start)(const char* from, const char* to, const char* readable_end);
+  const char* (*find_last)(const char* first, const char* last, char byte);
+};
+
+const char* find_tag_start_portable(const char* from, const char* to, const char*) {
+  const void* const open = std::memchr(from, kTagStart[0], static_cast<std::size_t>(to - from));
+  return open != nullptr ? static_cast<const char*>(open) : to;
 }
 
-}  // namespace
+const char* find_last_portable(const char* first, const char* last, char byte) {
+  if (first == last ||
+      std::memchr(first, byte, static_cast<std::size_t>(last - first)) == nullptr) {
+    return nullptr;
+  }
+  while (*--last != byte) {
+  }
+  return last;
+}
 
-// The scan never copies pieces out. It searches each block for '<' and works out the piece of
-// a tag only where one starts. Pieces break after a line feed and every 254 characters within
-// a line; since the text-mode rules drop only the carriage return right before a line feed,
-// offsets within a line are the same before and after them, so the raw bytes serve.
-ScanResult scan_for_family(text::Reader& reader) {
+constexpr BlockSearch kPortableSearch = {find_tag_start_portable, find_last_portable};
+
+#if defined(ZERUDUD_SSE2_CODE)
+
+// The positions in the 16 bytes at `at` where a '<' has the 'u' of "<cpu" three bytes after it:
+// the block compared with '<' and the block shifted by three compared with 'u'. A lone '<', so
+// common in XML, costs nothing more, and so few others pass that tag_at tests the rest of the
+// tag only there.
+ZERUDUD_SSE2_FUNCTION inline __m128i tag_starts_in_16(const char* at) {
+  constexpr std::size_t kLast = kTagStart.size() - 1;
+  const __m128i open = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)),
+                                      _mm_set1_epi8(kTagStart[0]));
+  const __m128i last = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + kLast)),
+                                      _mm_set1_epi8(kTagStart[kLast]));
+  return _mm_and_si128(open, last);
+}
+
+ZERUDUD_SSE2_FUNCTION inline unsigned mask_of(__m128i found) {
+  return static_cast<unsigned>(_mm_movemask_epi8(found));
+}
+
+ZERUDUD_SSE2_FUNCTION const char* find_tag_start_sse2(const char* from, const char* to,
+                                                      const char* readable_end) {
+  // The shifted loads read this far past a block of 16.
+  constexpr std::ptrdiff_t kReach = kTagStart.size() - 1;
+  const char* at = from;
+  // 64 bytes a round, tested at once; which of them holds the start is worked out only then.
+  while (to - at >= 64 && readable_end - at >= 64 + kReach) {
+    const __m128i a = tag_starts_in_16(at);
+    const __m128i b = tag_starts_in_16(at + 16);
+    const __m128i c = tag_starts_in_16(at + 32);
+    const __m128i d = tag_starts_in_16(at + 48);
+    if (mask_of(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) != 0) {
+      const unsigned long long found = mask_of(a) | mask_of(b) << 16 |
+                                       static_cast<unsigned long long>(mask_of(c)) << 32 |
+                                       static_cast<unsigned long long>(mask_of(d)) << 48;
+      return at + __builtin_ctzll(found);
+    }
+    at += 64;
+  }
+  while (to - at >= 16 && readable_end - at >= 16 + kReach) {
+    if (const unsigned found = mask_of(tag_starts_in_16(at))) {
+      return at + __builtin_ctz(found);
+    }
+    at += 16;
+  }
+  return find_tag_start_portable(at, to, readable_end);
+}
+
+ZERUDUD_SSE2_FUNCTION const char* find_last_sse2(const char* first, const char* last, char byte) {
+  const __m128i wanted = _mm_set1_epi8(byte);
+  while (last - first >= 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last - 16));
+    const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)));
+    if (found != 0) {
+      return last - 16 + (31 - __builtin_clz(found));
+    }
+    last -= 16;
+  }
+  while (last != first) {
+    if (*--last == byte) {
+      return last;
+    }
+  }
+  return nullptr;
+}
+
+constexpr BlockSearch kSse2Search = {find_tag_start_sse2, find_last_sse2};
+
+bool has_sse2() {
+#if defined(__SSE2__)
+  return true;
+#else
+  // CPUID leaf 1 reports SSE2 in bit 26 of EDX. (__builtin_cpu_supports would link GCC's whole
+  // processor model, several KiB of the Windows program.)
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (edx & bit_SSE2) != 0;
+#endif
+}
+
+#endif
+
+BlockSearch block_search(ScanSearch search) {
+#if defined(ZERUDUD_SSE2_CODE)
+  if (search == ScanSearch::fastest && has_sse2()) {
+    return kSse2Search;
+  }
+#else
+  static_cast<void>(search);
+#endif
+  return kPortableSearch;
+}
+
+// ---- The scan ----------------------------------------------------------------------------
+
+// What a scan with a sink keeps besides the result: the line count, and the tags of the
+// deciding piece, whose verdicts wait until the piece is over.
+struct Report {
+  const TagSink* sink = nullptr;
+  std::uint64_t counted = 0;  // the line feeds before this offset are in `line_feeds`
+  std::uint64_t line_feeds = 0;
+  std::size_t handed = 0;  // sightings handed to the sink
+  TagSighting waiting[kMostTagsInPiece];
+  std::size_t waiting_count = 0;
+  bool after_ctrl_z = false;  // the text has ended at a Ctrl-Z; the rest is read as stored
+  std::uint64_t ctrl_z_offset = 0;
+};
+
+struct Scan {
+  text::Reader& reader;
+  BlockSearch search;
   std::uint64_t searched = 0;    // every possible tag start before this offset has been tried
   std::uint64_t line_start = 0;  // where the line holding offset `searched` begins
   ScanResult best;               // the lowest family seen so far in the deciding piece
+};
+
+const char* at_offset(const text::Reader& reader, std::uint64_t offset) {
+  return reader.buffer + (offset - reader.base);
+}
+
+// Moves `line_start` to just after the last line feed in [searched, to), file offsets that lie
+// in the reader's buffer.
+void pass_lines(Scan& scan, std::uint64_t to) {
+  const char* const first = at_offset(scan.reader, scan.searched);
+  const char* const last = at_offset(scan.reader, to);
+  if (const char* const line_feed = scan.search.find_last(first, last, '\n')) {
+    scan.line_start =
+        scan.reader.base + static_cast<std::uint64_t>(line_feed - scan.reader.buffer) + 1;
+  }
+}
+
+// Counts the line feeds up to `to`, whose bytes since the last count are in the buffer.
+void count_lines(Report& report, const text::Reader& reader, std::uint64_t to) {
+  const char* const first = at_offset(reader, report.counted);
+  const char* const last = at_offset(reader, to);
+  report.line_feeds += static_cast<std::uint64_t>(std::count(first, last, '\n'));
+  report.counted = to;
+}
+
+void hand_over(Report& report, ScanResult& result, const TagSighting& sighting) {
+  if (report.handed < kMostReportedTags) {
+    ++report.handed;
+    report.sink->take(report.sink->context, sighting);
+  } else {
+    ++result.unreported_tags;
+  }
+}
+
+// The deciding piece is over: its tags get their verdicts now that the lowest family is known.
+void hand_over_waiting(Report& report, ScanResult& result) {
+  for (std::size_t i = 0; i < report.waiting_count; ++i) {
+    TagSighting& sighting = report.waiting[i];
+    if (sighting.verdict != TagVerdict::hidden && sighting.tag_offset != result.tag_offset) {
+      sighting.verdict = TagVerdict::loses;
+      sighting.cause_offset = result.tag_offset;
+    }
+    hand_over(report, result, sighting);
+  }
+  report.waiting_count = 0;
+}
+
+// Judges the tag of `family` at `tag_start` for a scan with a sink; `piece` and `zero` (the
+// first zero byte in the piece before the tag, or nullptr) as the scan found them.
+void report_tag(Scan& scan, Report& report, Family family, std::uint64_t tag_start,
+                std::uint64_t piece, const char* zero) {
+  count_lines(report, scan.reader, tag_start);
+  TagSighting sighting;
+  sighting.family = family;
+  sighting.tag_offset = tag_start;
+  sighting.line_offset = scan.line_start;
+  sighting.line_number = report.line_feeds + 1;
+  sighting.piece_offset = piece;
+  if (report.after_ctrl_z) {
+    sighting.verdict = TagVerdict::after_ctrl_z;
+    sighting.cause_offset = report.ctrl_z_offset;
+  } else if (scan.best.family != kNoFamily && piece != scan.best.piece_offset) {
+    hand_over_waiting(report, scan.best);
+    sighting.verdict = TagVerdict::later_piece;
+  } else if (zero != nullptr) {
+    sighting.verdict = TagVerdict::hidden;
+    sighting.cause_offset =
+        scan.reader.base + static_cast<std::uint64_t>(zero - scan.reader.buffer);
+  }
+  // Tags of the deciding piece wait for its end; the others are judged already.
+  if (sighting.verdict == TagVerdict::decides ||
+      (sighting.verdict == TagVerdict::hidden && scan.best.family != kNoFamily)) {
+    report.waiting[report.waiting_count++] = sighting;
+  } else {
+    hand_over(report, scan.best, sighting);
+  }
+}
+
+// Tries the tag starts in [scan.searched, limit). Returns true when the family is certain and a
+// scan without a sink may stop.
+bool search_block(Scan& scan, Report* report, std::uint64_t limit) {
+  text::Reader& reader = scan.reader;
+  const std::uint64_t data_end = reader.base + reader.end;
+  const char* const readable_end = reader.buffer + sizeof reader.buffer;
+  const char* const stop = at_offset(reader, limit);
+  for (const char* from = at_offset(reader, scan.searched); from < stop;) {
+    const char* const open = scan.search.find_tag_start(from, stop, readable_end);
+    if (open == stop) {
+      break;
+    }
+    from = open + 1;
+    const std::uint64_t tag_start = reader.base + static_cast<std::uint64_t>(open - reader.buffer);
+    const Family family = tag_at(open, static_cast<std::size_t>(data_end - tag_start));
+    if (family == kNoFamily) {
+      continue;
+    }
+    pass_lines(scan, tag_start);
+    scan.searched = tag_start;
+    const std::uint64_t piece =
+        scan.line_start + (tag_start - scan.line_start) / kProjectPieceLimit * kProjectPieceLimit;
+    ScanResult& best = scan.best;
+    if (report == nullptr && best.family != kNoFamily && piece != best.piece_offset) {
+      return true;
+    }
+    // A zero byte earlier in the piece hides the rest of it.
+    const char* const piece_text = at_offset(reader, piece);
+    const auto* const zero =
+        static_cast<const char*>(std::memchr(piece_text, '\0', tag_start - piece));
+    if (report != nullptr) {
+      report_tag(scan, *report, family, tag_start, piece, zero);
+      if (report->after_ctrl_z || (best.family != kNoFamily && piece != best.piece_offset)) {
+        continue;
+      }
+    }
+    if (zero != nullptr) {
+      continue;
+    }
+    if (best.family == kNoFamily || family < best.family) {
+      best.family = family;
+      best.tag_offset = tag_start;
+      best.line_offset = scan.line_start;
+      best.piece_offset = piece;
+    }
+    if (report == nullptr && best.family == kFamilies[0].family) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The scan never copies pieces out. It searches each block for the start of a tag and works
+// out the piece of a tag only where one starts. Pieces break after a line feed and every 254
+// characters within a line; since the text-mode rules drop only the carriage return right
+// before a line feed, offsets within a line are the same before and after them, so the raw
+// bytes serve.
+ScanResult scan(Scan& scan, Report* report) {
+  text::Reader& reader = scan.reader;
   for (;;) {
     text::refill(reader);
     const std::uint64_t data_end = reader.base + reader.end;
@@ -63,50 +356,47 @@ ScanResult scan_for_family(text::Reader& reader) {
     if (!reader.at_end) {
       limit = data_end > kLongestTag - 1 ? data_end - (kLongestTag - 1) : 0;
     }
-    limit = std::max(limit, searched);
-    for (std::uint64_t at = searched; at < limit;) {
-      const char* const from = reader.buffer + (at - reader.base);
-      const auto* open = static_cast<const char*>(std::memchr(from, '<', limit - at));
-      if (open == nullptr) {
-        break;
-      }
-      const std::uint64_t tag_start =
-          reader.base + static_cast<std::uint64_t>(open - reader.buffer);
-      at = tag_start + 1;
-      const Family family = tag_at(open, data_end - tag_start);
-      if (family == kNoFamily) {
-        continue;
-      }
-      pass_lines(reader, searched, tag_start, line_start);
-      searched = tag_start;
-      const std::uint64_t piece =
-          line_start + (tag_start - line_start) / kProjectPieceLimit * kProjectPieceLimit;
-      if (best.family != kNoFamily && piece != best.piece_offset) {
-        return best;
-      }
-      // A zero byte earlier in the piece hides the rest of it.
-      const char* const piece_text = reader.buffer + (piece - reader.base);
-      if (std::memchr(piece_text, '\0', tag_start - piece) != nullptr) {
-        continue;
-      }
-      if (best.family == kNoFamily || family < best.family) {
-        best = {family, tag_start, line_start, piece};
-      }
-      if (best.family == kFamilies[0].family) {
-        return best;
-      }
+    limit = std::max(limit, scan.searched);
+    if (search_block(scan, report, limit)) {
+      return scan.best;
     }
-    pass_lines(reader, searched, limit, line_start);
-    searched = limit;
-    if (reader.at_end ||
-        (best.family != kNoFamily && searched >= best.piece_offset + kProjectPieceLimit)) {
-      return best;
+    pass_lines(scan, limit);
+    scan.searched = limit;
+    if (report == nullptr) {
+      if (reader.at_end || (scan.best.family != kNoFamily &&
+                            scan.searched >= scan.best.piece_offset + kProjectPieceLimit)) {
+        return scan.best;
+      }
+    } else {
+      count_lines(*report, reader, limit);
+      if (reader.at_end) {
+        hand_over_waiting(*report, scan.best);
+        if (!text::read_past_ctrl_z(reader)) {
+          return scan.best;
+        }
+        report->after_ctrl_z = true;
+        report->ctrl_z_offset = reader.ctrl_z_offset;
+      }
     }
     // Keep the look-back and the bytes not searched yet for the next round.
     const std::uint64_t keep =
-        std::max(reader.base, searched - std::min<std::uint64_t>(searched, kLookBack));
+        std::max(reader.base, scan.searched - std::min<std::uint64_t>(scan.searched, kLookBack));
     reader.begin = static_cast<std::size_t>(keep - reader.base);
   }
+}
+
+}  // namespace
+
+ScanResult scan_for_family(text::Reader& reader, const TagSink* sink, ScanSearch search) {
+  Scan state{reader, block_search(search), 0, 0, {}};
+  if (sink == nullptr) {
+    return scan(state, nullptr);
+  }
+  // The report is as large as a piece's worth of sightings: it lives on the stack of
+  // zerudud-check's scan only.
+  Report report;
+  report.sink = sink;
+  return scan(state, &report);
 }
 
 }  // namespace zerudud

@@ -15,6 +15,10 @@ void reset(Reader& reader) {
   reader.base = 0;
   reader.at_end = false;
   reader.failed = false;
+  reader.met_ctrl_z = false;
+  reader.ctrl_z_offset = 0;
+  reader.past_ctrl_z = 0;
+  reader.ignores_ctrl_z = false;
 }
 
 long read_memory(void* context, char* buffer, std::size_t size) {
@@ -41,7 +45,8 @@ void open_memory(Reader& reader, std::string_view text, std::size_t block_size) 
 
 bool refill(Reader& reader) {
   const std::size_t kept = reader.end - reader.begin;
-  std::memmove(reader.buffer, reader.buffer + reader.begin, kept);
+  // The bytes past a Ctrl-Z move along, so that read_past_ctrl_z still finds them.
+  std::memmove(reader.buffer, reader.buffer + reader.begin, kept + reader.past_ctrl_z);
   reader.base += reader.begin;
   reader.begin = 0;
   reader.end = kept;
@@ -56,13 +61,30 @@ bool refill(Reader& reader) {
     reader.at_end = true;
     return false;
   }
-  // Nothing after a Ctrl-Z is ever read, so the source ends there.
-  if (const void* z = std::memchr(fresh, kCtrlZ, static_cast<std::size_t>(got))) {
-    got = static_cast<const char*>(z) - fresh;
+  // Nothing after a Ctrl-Z is read as text, so the source ends there.
+  const void* const z =
+      reader.ignores_ctrl_z ? nullptr : std::memchr(fresh, kCtrlZ, static_cast<std::size_t>(got));
+  if (z != nullptr) {
+    const long cut = static_cast<const char*>(z) - fresh;
+    reader.met_ctrl_z = true;
+    reader.ctrl_z_offset = reader.base + kept + static_cast<std::uint64_t>(cut);
+    reader.past_ctrl_z = static_cast<std::size_t>(got - cut);
+    got = cut;
     reader.at_end = true;
   }
   reader.end = kept + static_cast<std::size_t>(got);
   return got > 0;
+}
+
+bool read_past_ctrl_z(Reader& reader) {
+  if (!reader.met_ctrl_z || reader.ignores_ctrl_z) {
+    return false;
+  }
+  reader.end += reader.past_ctrl_z;
+  reader.past_ctrl_z = 0;
+  reader.ignores_ctrl_z = true;
+  reader.at_end = false;
+  return true;
 }
 
 void skip_byte_order_mark(Reader& reader) {

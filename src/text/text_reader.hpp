@@ -34,6 +34,12 @@ struct Reader {
   std::uint64_t base = 0;  // offset in the source of buffer[0]
   bool at_end = false;     // the source is exhausted, met a Ctrl-Z, or failed
   bool failed = false;     // a read error ended the source early
+  // Once a Ctrl-Z ended the text: its offset in the source, and how many bytes the block read
+  // from it on, the Ctrl-Z first; they wait in buffer[end, end + past_ctrl_z).
+  bool met_ctrl_z = false;
+  std::uint64_t ctrl_z_offset = 0;
+  std::size_t past_ctrl_z = 0;
+  bool ignores_ctrl_z = false;  // read_past_ctrl_z was called: refills take the source as stored
 };
 
 /// Makes `reader` read `text`, which must outlive it; `block_size` (1 to kBlockSize) sets how
@@ -49,6 +55,12 @@ void open_source(Reader& reader, Source source, std::size_t block_size = kBlockS
 /// source, a Ctrl-Z met earlier, or a read error, which also sets `failed`). The caller must
 /// leave at most kCarryOver bytes unconsumed.
 bool refill(Reader& reader);
+
+/// Goes on past the Ctrl-Z that ended the text, for a caller that reports what lies behind it:
+/// the bytes from the Ctrl-Z on (the Ctrl-Z included) join the unconsumed bytes, and later
+/// refills take the source as stored, Ctrl-Z bytes and all. Returns false, and changes nothing,
+/// unless the text ended at a Ctrl-Z. Call it before the next refill.
+bool read_past_ctrl_z(Reader& reader);
 
 /// Skips a UTF-8 byte-order mark (kUtf8ByteOrderMark) at the very start of the reader's text;
 /// anything else, a mark cut short included, stays to be read. The settings reader calls it

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "launcher/launcher.hpp"
 
@@ -14,9 +15,45 @@ using namespace std::string_literals;
 // at the reader's own block size.
 constexpr std::size_t kBlockSizes[] = {1, 7, 254, 255, 4096, text::kBlockSize};
 
-Family scan(text::Reader& reader, const std::string& text, std::size_t block_size) {
+// Both block searches, and a scan with a sink, which reads on to the end: each must give the
+// same result.
+struct Way {
+  const char* name;
+  ScanSearch search;
+  bool with_sink;
+};
+constexpr Way kWays[] = {
+    {"fastest search", ScanSearch::fastest, false},
+    {"portable search", ScanSearch::portable, false},
+    {"fastest search with a sink", ScanSearch::fastest, true},
+    {"portable search with a sink", ScanSearch::portable, true},
+};
+
+std::vector<TagSighting> sightings_of(const std::string& text, std::size_t block_size,
+                                      ScanSearch search, ScanResult* result = nullptr);
+
+ScanResult scan_result(text::Reader& reader, const std::string& text, std::size_t block_size,
+                       const Way& way) {
+  if (way.with_sink) {
+    ScanResult result;
+    sightings_of(text, block_size, way.search, &result);
+    return result;
+  }
   text::open_memory(reader, text, block_size);
-  return scan_for_family(reader).family;
+  return scan_for_family(reader, nullptr, way.search);
+}
+
+Family scan(text::Reader& reader, const std::string& text, std::size_t block_size) {
+  Family family = kNoFamily;
+  for (const Way& way : kWays) {
+    SCOPED_TRACE(way.name);
+    const Family got = scan_result(reader, text, block_size, way).family;
+    if (&way != kWays) {
+      EXPECT_EQ(got, family);
+    }
+    family = got;
+  }
+  return family;
 }
 
 std::string xs(std::size_t count) {
@@ -180,17 +217,111 @@ TEST(ScanForFamily, WhereTheDecidingTagIs) {
   const auto reader = std::make_unique<text::Reader>();
   for (const Case& c : cases) {
     for (const std::size_t block_size : kBlockSizes) {
-      SCOPED_TRACE(std::string(c.name) + ", block size " + std::to_string(block_size));
-      text::open_memory(*reader, c.text, block_size);
-      const ScanResult got = scan_for_family(*reader);
-      EXPECT_EQ(got.family, c.want.family);
-      if (c.want.family != kNoFamily) {
-        EXPECT_EQ(got.tag_offset, c.want.tag_offset);
-        EXPECT_EQ(got.line_offset, c.want.line_offset);
-        EXPECT_EQ(got.piece_offset, c.want.piece_offset);
+      for (const Way& way : kWays) {
+        SCOPED_TRACE(std::string(c.name) + ", block size " + std::to_string(block_size) + ", " +
+                     way.name);
+        const ScanResult got = scan_result(*reader, c.text, block_size, way);
+        EXPECT_EQ(got.family, c.want.family);
+        if (c.want.family != kNoFamily) {
+          EXPECT_EQ(got.tag_offset, c.want.tag_offset);
+          EXPECT_EQ(got.line_offset, c.want.line_offset);
+          EXPECT_EQ(got.piece_offset, c.want.piece_offset);
+        }
       }
     }
   }
+}
+
+std::vector<TagSighting> sightings_of(const std::string& text, std::size_t block_size,
+                                      ScanSearch search, ScanResult* result) {
+  const auto reader = std::make_unique<text::Reader>();
+  std::vector<TagSighting> sightings;
+  const TagSink sink = {[](void* context, const TagSighting& sighting) {
+                          static_cast<std::vector<TagSighting>*>(context)->push_back(sighting);
+                        },
+                        &sightings};
+  text::open_memory(*reader, text, block_size);
+  const ScanResult got = scan_for_family(*reader, &sink, search);
+  if (result != nullptr) {
+    *result = got;
+  }
+  return sightings;
+}
+
+std::string describe(const TagSighting& s) {
+  const char* const verdicts[] = {"decides", "loses", "hidden", "later piece", "after Ctrl-Z"};
+  return std::string(verdicts[static_cast<int>(s.verdict)]) + " family " +
+         std::to_string(s.family) + " at " + std::to_string(s.tag_offset) + ", line " +
+         std::to_string(s.line_number) + " from " + std::to_string(s.line_offset) + ", piece " +
+         std::to_string(s.piece_offset) + ", cause " + std::to_string(s.cause_offset);
+}
+
+// Every tag the scan sees, with its verdict and place, wherever the blocks end.
+TEST(ScanForFamily, ASinkHearsOfEveryTag) {
+  using V = TagVerdict;
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<TagSighting> want;  // verdict, family, tag, line start, line, piece, cause
+  };
+  const Case cases[] = {
+      {"the lowest family decides, the rest of its piece loses, later pieces are not read",
+       "<cpu>PEXO <cpu>TOLV <cpu>TOLV\n<cpu>MUK\n",
+       {{V::loses, kPexo, 0, 0, 1, 0, 10},
+        {V::decides, kTolv, 10, 0, 1, 0, 0},
+        {V::loses, kTolv, 20, 0, 1, 0, 10},
+        {V::later_piece, kMuk, 30, 30, 2, 30, 0}}},
+      {"a zero byte hides the rest of its piece, before and in the deciding piece",
+       "ab\0<cpu>TOLV\n<cpu>PEXO\0<cpu>MUK\n"s,
+       {{V::hidden, kTolv, 3, 0, 1, 0, 2},
+        {V::decides, kPexo, 13, 13, 2, 13, 0},
+        {V::hidden, kMuk, 23, 13, 2, 13, 22}}},
+      {"a zero byte 250 characters before a tag that straddles two pieces",
+       "\0"s + xs(249) + "<cpu>TOLV\n",
+       {{V::hidden, kTolv, 250, 0, 1, 0, 0}}},
+      {"the next piece of a long line is a later piece",
+       xs(300) + "<cpu>PEXO" + xs(200) + "<cpu>TOLV\n",
+       {{V::decides, kPexo, 300, 0, 1, 254, 0}, {V::later_piece, kTolv, 509, 0, 1, 508, 0}}},
+      {"tags after a Ctrl-Z, in lines counted on",
+       "<cpu>MUK\r\n\x1a<cpu>TOLV\n<cpu>PEXO",
+       {{V::decides, kMuk, 0, 0, 1, 0, 0},
+        {V::after_ctrl_z, kTolv, 11, 10, 2, 10, 10},
+        {V::after_ctrl_z, kPexo, 21, 21, 3, 21, 10}}},
+      {"no tag before the Ctrl-Z", "x\x1a<cpu>TOLV", {{V::after_ctrl_z, kTolv, 2, 0, 1, 0, 1}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> want;
+    for (const TagSighting& w : c.want) {
+      want.push_back(describe(w));
+    }
+    for (const std::size_t block_size : kBlockSizes) {
+      for (const ScanSearch search : {ScanSearch::fastest, ScanSearch::portable}) {
+        SCOPED_TRACE(std::string(c.name) + ", block size " + std::to_string(block_size));
+        std::vector<std::string> got;
+        for (const TagSighting& sighting : sightings_of(c.text, block_size, search)) {
+          got.push_back(describe(sighting));
+        }
+        EXPECT_EQ(got, want);
+      }
+    }
+  }
+}
+
+TEST(ScanForFamily, ASinkHearsOfTheFirstTagsAndACountOfTheRest) {
+  std::string text;
+  const std::size_t tags = kMostReportedTags + 50;
+  for (std::size_t i = 0; i < tags; ++i) {
+    text += "<cpu>MUK\n";
+  }
+  ScanResult result;
+  const std::vector<TagSighting> got =
+      sightings_of(text, text::kBlockSize, ScanSearch::fastest, &result);
+  ASSERT_EQ(got.size(), kMostReportedTags);
+  EXPECT_EQ(result.unreported_tags, tags - kMostReportedTags);
+  EXPECT_EQ(result.family, kMuk);
+  EXPECT_EQ(got.front().verdict, TagVerdict::decides);
+  EXPECT_EQ(got.back().verdict, TagVerdict::later_piece);
+  EXPECT_EQ(got.back().line_number, kMostReportedTags);
 }
 
 }  // namespace

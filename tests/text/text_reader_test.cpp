@@ -142,5 +142,52 @@ TEST(TextReader, CrLfSplitByAFullBlock) {
   }
 }
 
+// After the Ctrl-Z that ends the text, a caller may read on: the bytes come as stored, the
+// Ctrl-Z first, later Ctrl-Z bytes and CR LF pairs included, wherever the blocks end.
+TEST(TextReader, ReadsPastTheCtrlZThatEndedTheText) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> before;
+    std::vector<std::string> after;  // empty: read_past_ctrl_z refuses
+    std::uint64_t ctrl_z_offset;
+  };
+  const Case cases[] = {
+      {"bytes after the Ctrl-Z",
+       "ab\n\x1a"
+       "c\r\nd\x1a"
+       "e",
+       {"ab\n"},
+       {"\x1a"
+        "c\r\nd\x1a"
+        "e"},
+       3},
+      {"a Ctrl-Z in the middle of a piece", "ab\x1a", {"ab"}, {"\x1a"}, 2},
+      {"no Ctrl-Z", "ab\n", {"ab\n"}, {}, 0},
+  };
+  auto reader = make_reader();
+  std::vector<char> out(64);
+  for (const Case& c : cases) {
+    for (const std::size_t block_size : {std::size_t{1}, std::size_t{2}, kBlockSize}) {
+      SCOPED_TRACE(std::string(c.name) + ", block size " + std::to_string(block_size));
+      open_memory(*reader, c.text, block_size);
+      EXPECT_EQ(read_all(*reader, 10), c.before);
+      ASSERT_EQ(read_past_ctrl_z(*reader), !c.after.empty());
+      if (c.after.empty()) {
+        continue;
+      }
+      EXPECT_EQ(reader->ctrl_z_offset, c.ctrl_z_offset);
+      // Raw bytes: what the buffer holds from `begin`, refilled until the end.
+      std::string rest;
+      do {
+        rest.append(reader->buffer + reader->begin, reader->end - reader->begin);
+        reader->begin = reader->end;
+      } while (refill(*reader));
+      EXPECT_EQ(std::vector<std::string>{rest}, c.after);
+      EXPECT_FALSE(read_past_ctrl_z(*reader)) << "only the first Ctrl-Z ends the text";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zerudud::text

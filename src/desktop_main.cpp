@@ -1,8 +1,8 @@
 // zerududw.exe, the launcher for the Windows desktop: the same run as zerudud.exe, built for the
 // GUI subsystem so that Explorer opens no console for it. The launcher's messages are collected
-// by its own effects instead of written; a run that does not start its tool ends in one message box with those
-// messages, in their order, and the sentence that says why (launcher/summary.hpp). Its OK
-// button stands for the key wait, which finds no console here and ends at once.
+// by its own effects instead of written; a run that does not start its tool ends in one message box
+// with those messages, in their order, and the sentence that says why (launcher/summary.hpp). Its
+// OK button stands for the key wait, which finds no console here and ends at once.
 #include <cstring>
 
 #include "launcher/launcher.hpp"
@@ -129,7 +129,7 @@ int zerudud::platform::program(int argc, char** argv) {
   RunInput input;
   input.argument0 = argc > 0 ? argv[0] : "";
   input.project_path = argc >= 2 ? argv[1] : nullptr;
-  const Facts facts = gather_facts(input, kDesktopEffects, {nullptr, nullptr, nullptr});
+  const Facts facts = gather_facts(input, kDesktopEffects, {nullptr, nullptr, nullptr, nullptr});
   const Plan plan = plan_run(facts, command_line);
   const int status = carry_out(plan, kDesktopEffects);
   if (status == kStarted) {

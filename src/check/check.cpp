@@ -140,6 +140,10 @@ void on_line(void* /*context*/, const LineVerdict& verdict) {
   explain_settings_line(verdict);
 }
 
+void on_tag(void* /*context*/, const TagSighting& sighting) {
+  take_tag_sighting(sighting);
+}
+
 // The settings file alone, as the launcher would find and read it; returns whether it was read.
 bool explain_settings_alone(const char* argument0, const char* given_settings) {
   Description description;
@@ -149,7 +153,7 @@ bool explain_settings_alone(const char* argument0, const char* given_settings) {
   input.settings_path = given_settings;
   Explained explained{input.argument0};
   Facts facts;
-  if (!gather_settings(input, facts, effects, {on_settings_found, on_line, &explained})) {
+  if (!gather_settings(input, facts, effects, {on_settings_found, on_line, nullptr, &explained})) {
     return false;
   }
   explain_settings_read(*facts.settings);
@@ -165,7 +169,8 @@ int explain(const char* argument0, const char* given_settings, const char* proje
   input.project_path = project;
   input.settings_path = given_settings;
   Explained explained{input.argument0};
-  const Facts facts = gather_facts(input, effects, {on_settings_found, on_line, &explained});
+  const Facts facts =
+      gather_facts(input, effects, {on_settings_found, on_line, on_tag, &explained});
   if (!facts.project_opened) {
     say("Project: ");
     say_quoted(project);
@@ -175,15 +180,16 @@ int explain(const char* argument0, const char* given_settings, const char* proje
   }
   if (facts.settings_read) {
     explain_settings_read(*facts.settings);
-    Family family = kNoFamily;
-    explain_project(project, family);
+    explain_project(project, facts.family, facts.tags_unreported);
   }
   const Plan plan = plan_run(facts, command_line);
-  say("\nWhat zerudud does\n");
-  const int status = carry_out(plan, effects);
+  if (plan.message_count > 0 || plan.waits_for_key || !plan.starts_tool) {
+    say("\nWhat zerudud does\n");
+  }
   if (plan.message_count == 0 && !plan.waits_for_key && !plan.starts_tool) {
     say("  prints nothing\n");
   }
+  const int status = carry_out(plan, effects);
   say("\n");
   if (!description.start.certain) {
     say("(likely: the order in which Windows searches for a program is not known for sure)\n");

@@ -102,6 +102,25 @@ void say_full_path(const char* path) {
   say(shown_path);
 }
 
+void say_full_folder(const char* path) {
+  const std::string_view whole(path);
+  const std::size_t folder = platform::directory_length(whole);
+  if (folder == 0 || folder >= sizeof shown_path) {
+    say_full_path(path);
+    return;
+  }
+  char name_part[platform::kPathBytes];
+  std::memcpy(name_part, path, folder);
+  name_part[folder] = '\0';
+  platform::full_path(name_part, shown_path, sizeof shown_path);
+  say(shown_path);
+  const std::string_view shown(shown_path);
+  if (!shown.empty() && shown.back() != whole[folder - 1]) {
+    say(text::slice(whole, folder - 1, 1));
+  }
+  say(text::slice(whole, folder));
+}
+
 void say_open_failure(const char* path) {
   const platform::OpenFailure failure = platform::why_not_opened(path, reason, sizeof reason);
   switch (failure) {

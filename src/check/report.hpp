@@ -30,6 +30,10 @@ void say_message(const Message& message);
 /// The absolute form of `path`.
 void say_full_path(const char* path);
 
+/// The absolute form of `path`'s folder, then its file name as it is: a file that is a link
+/// shows under its own name, not its target's.
+void say_full_folder(const char* path);
+
 /// Why `path` does not open, in words and in the system's own.
 void say_open_failure(const char* path);
 
@@ -51,9 +55,14 @@ void explain_settings_line(const LineVerdict& verdict);
 /// Ends the settings part: the three tool commands.
 void explain_settings_read(const Settings& settings);
 
-/// Says where the deciding tag of the project `path` is and why it wins, or that there is
-/// none and the near misses worth telling. Returns whether the project opened, and its family.
-bool explain_project(const char* path, Family& family);
+/// Keeps one tag that the scan saw, for explain_project.
+void take_tag_sighting(const TagSighting& sighting);
+
+/// Says what the scan saw of the project `path`, whose family it found to be `family`: the
+/// deciding tag and why it wins, the tags that lose, are hidden or come too late, and, when no
+/// tag decides, the look-alikes worth telling, as guesses. `unreported` counts the tags the scan
+/// saw beyond those it handed over.
+void explain_project(const char* path, Family family, std::uint64_t unreported);
 
 /// What the start of a tool would do.
 struct StartSeen {

@@ -261,7 +261,7 @@ void explain_settings_found(const Facts& facts, const char* argument0) {
       say(static_cast<long long>(kSettingsPathSize - 1));
       say(" characters at most)\n");
     } else {
-      say_full_path(lookup->first);
+      say_full_folder(lookup->first);
       say("\n  ");
       if (lookup->first_place == SettingsPlace::argument0_folder) {
         say("in the folder of argument 0, ");
@@ -280,7 +280,7 @@ void explain_settings_found(const Facts& facts, const char* argument0) {
     }
     if (lookup->looked_second) {
       say("  then looked in the running executable's own folder: ");
-      say_full_path(lookup->second);
+      say_full_folder(lookup->second);
       say("\n");
       if (!facts.settings_read) {
         say("  cannot be read: ");

@@ -53,7 +53,7 @@ void say_quoted_line(Family family, std::string_view tool, std::size_t length) {
 // longer names a program path with blanks in it may have.
 template <typename Each>
 void each_longer_name(std::string_view tool, Each each) {
-  if (tool.empty() || tool[0] == '"') {
+  if (tool.empty() || tool[0] == '"' || tool.find(' ') == std::string_view::npos) {
     return;
   }
   for (std::size_t at = tool.find(' '); at != std::string_view::npos && at < tool.size();
@@ -101,9 +101,9 @@ void explain_unquoted_blank(const Plan& plan, const platform::StartProbe& probe)
   if (probe.starts) {
     say("  hint: the program's path holds a blank and is not in double quotes: Windows found it "
         "by trying longer names, and the tool gets the rest of its path as arguments:");
-    const int count = platform::split_command_line(plan.command_line, split_text,
-                                                   sizeof split_text, split_words,
-                                                   sizeof split_words / sizeof split_words[0]);
+    const int count =
+        platform::split_command_line(plan.command_line, split_text, sizeof split_text, split_words,
+                                     sizeof split_words / sizeof split_words[0]);
     for (int i = 0; i < count; ++i) {
       say(" [");
       say_shown(split_words[i]);
@@ -167,8 +167,13 @@ StartSeen explain_start(const Plan& plan) {
     say("  the system refuses to start it: ");
     say(probe.reason);
     seen.reason = probe.reason;
-    if (probe.program[0] != '\0') {
-      say(" (the last file tried: ");
+    // A bare name that is nowhere: every folder of the search path was tried in vain.
+    if (probe.not_found && name.find_first_of("/\\") == std::string_view::npos) {
+      say(" (");
+      say_quoted(name);
+      say(" is in no folder of the search path)");
+    } else if (probe.program[0] != '\0') {
+      say(" (");
       say_quoted(probe.program);
       say(")");
     }

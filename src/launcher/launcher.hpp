@@ -113,6 +113,7 @@ struct Facts {
   const SettingsLookup* lookup = nullptr;  // where the settings file was looked for
   const char* settings_path = nullptr;     // the settings file read, when one was
   Family family = kNoFamily;               // the scan's result
+  std::uint64_t tags_unreported = 0;       // tags the scan saw but did not hand to an observer
 };
 
 /// One message of a plan: `format` with its "%s" taken by `text` or its "%d" by `number`.
@@ -183,6 +184,9 @@ struct Observer {
   /// Every settings line's verdict, in the order of the file, just before its message (if it
   /// has one) is printed.
   void (*line)(void* context, const LineVerdict& verdict);
+  /// Every tag the scan sees, with its verdict (scan_for_family's sink). Given one, the scan
+  /// reads on to the end of the project.
+  void (*tag)(void* context, const TagSighting& sighting);
   void* context;
 };
 

@@ -67,10 +67,10 @@ int open_run_settings(const RunInput& input, Facts& facts) {
   if (open_settings(input.argument0, settings_file, settings_lookup) != 0) {
     return -1;
   }
-  facts.settings_path = settings_lookup.opened == SettingsPlace::executable_folder &&
-                                settings_lookup.looked_second
-                            ? settings_lookup.second
-                            : settings_lookup.first;
+  facts.settings_path =
+      settings_lookup.opened == SettingsPlace::executable_folder && settings_lookup.looked_second
+          ? settings_lookup.second
+          : settings_lookup.first;
   return 0;
 }
 
@@ -90,7 +90,12 @@ Facts gather_facts(const RunInput& input, const Effects& effects, const Observer
   if (facts.project_opened) {
     text::open_source(project_reader, {platform::read_file, &project_file});
     if (gather_settings(input, facts, effects, observer)) {
-      facts.family = scan_for_family(project_reader).family;
+      // Without a tag observer the scan stops as soon as the family is certain.
+      const TagSink sink{observer.tag, observer.context};
+      const ScanResult scan =
+          scan_for_family(project_reader, observer.tag != nullptr ? &sink : nullptr);
+      facts.family = scan.family;
+      facts.tags_unreported = scan.unreported_tags;
     }
     platform::close(project_file);
   }
@@ -130,7 +135,7 @@ int run(int argc, char** argv) {
   RunInput input;
   input.argument0 = argc > 0 ? argv[0] : "";
   input.project_path = argc >= 2 ? argv[1] : nullptr;
-  const Facts facts = gather_facts(input, kSystemEffects, {nullptr, nullptr, nullptr});
+  const Facts facts = gather_facts(input, kSystemEffects, {nullptr, nullptr, nullptr, nullptr});
   return carry_out(plan_run(facts, command_line), kSystemEffects);
 }
 

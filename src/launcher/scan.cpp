@@ -230,9 +230,18 @@ void pass_lines(Scan& scan, std::uint64_t to) {
 
 // Counts the line feeds up to `to`, whose bytes since the last count are in the buffer.
 void count_lines(Report& report, const text::Reader& reader, std::uint64_t to) {
-  const char* const first = at_offset(reader, report.counted);
+  const char* first = at_offset(reader, report.counted);
   const char* const last = at_offset(reader, to);
-  report.line_feeds += static_cast<std::uint64_t>(std::count(first, last, '\n'));
+  // memchr, the C library's own vector search, keeps this fast in every build.
+  while (first < last) {
+    first =
+        static_cast<const char*>(std::memchr(first, '\n', static_cast<std::size_t>(last - first)));
+    if (first == nullptr) {
+      break;
+    }
+    ++report.line_feeds;
+    ++first;
+  }
   report.counted = to;
 }
 

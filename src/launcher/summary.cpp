@@ -73,7 +73,7 @@ std::size_t summarize(const SummaryFacts& facts, char* out, std::size_t size) {
         sentence.note("the file given");
       } else {
         sentence.note(facts.lookup->first[0] != '\0' ? std::string_view(facts.lookup->first)
-                                                      : kSettingsFileName);
+                                                     : kSettingsFileName);
         if (facts.lookup->looked_second) {
           sentence.note(" and ");
           sentence.note(facts.lookup->second);

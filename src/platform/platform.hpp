@@ -92,6 +92,7 @@ struct StartProbe {
   bool starts = false;            // start_process would return 0
   bool refused = false;           // the system refused the probe; nothing was asked
   int error = 0;                  // the system's error code when it would not start
+  bool not_found = false;         // that error says no such file (or folder) was there
   char reason[256] = {};          // the system's own words for that error
   char program[kPathBytes] = {};  // the file the system resolved and would run, when known
 };

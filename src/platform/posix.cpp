@@ -2,8 +2,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/ptrace.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -381,6 +381,7 @@ int probe_start(std::string_view command_line, const char* project_path, StartPr
   }
   if (gave_up) {
     out.error = error;
+    out.not_found = error == ENOENT || error == ENOTDIR;
     copy_reason(error, out);
     return 0;
   }

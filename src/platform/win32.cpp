@@ -411,6 +411,7 @@ int probe_start(std::string_view command_line, const char* project_path, StartPr
   // then the program, has not begun.
   if (!create_process(command_line, project_path, CREATE_SUSPENDED, process)) {
     out.error = static_cast<int>(::GetLastError());
+    out.not_found = out.error == ERROR_FILE_NOT_FOUND || out.error == ERROR_PATH_NOT_FOUND;
     system_words(static_cast<DWORD>(out.error), out.reason, sizeof out.reason);
     return 0;
   }

@@ -11,32 +11,47 @@ struct GoldenCase {
   const char* settings;  // app/ZERUDUD.ini
   std::string project;   // work/p.prj
   int status;
-  const char* report;  // @APP@ stands for the launcher's folder
+  const char* report;                       // @APP@ stands for the launcher's folder
+  void (*make)(const fs::path& root) = {};  // makes more of the case's folder
 };
+
+// A program path with a blank in it: "My Tools/tool", the recorder.
+void make_tool_in_folder_with_blank(const fs::path& root) {
+  fs::create_directory(root / "My Tools");
+  fs::create_symlink(root / "recorder", root / "My Tools" / "tool");
+}
+
+// The settings file kept elsewhere, with a link to it beside the launcher, as the Debian
+// package has it.
+void make_settings_link(const fs::path& root) {
+  fs::create_directory(root / "etc");
+  fs::rename(root / "app" / "ZERUDUD.ini", root / "etc" / "ZERUDUD.ini");
+  fs::create_symlink(root / "etc" / "ZERUDUD.ini", root / "app" / "ZERUDUD.ini");
+}
 
 TEST_F(E2e, CheckReports) {
   using namespace std::string_literals;
   const GoldenCase cases[] = {
       {"a clean run", "ZUD_OVOD_TOLV = @TOOL@ --open\n", "<proj>\n  <cpu>TOLV\n", 0,
        R"(Settings file: @APP@/ZERUDUD.ini
-  in the folder of argument 0, "@APP@/zerudud-check"
+  in the folder of argument 0, "@APP@/zerudud"
 
 Settings lines
-  line 1: tool command for TOLV: "@TOOL@ --open"
+  line 1: tool command for TOLV: "@ROOT@/recorder --open"
 
 Tool commands
-  TOLV: @TOOL@ --open
+  TOLV: @ROOT@/recorder --open
   MUK:  none configured
   PEXO: none configured
 
 Project: "p.prj"
   deciding tag: <cpu>TOLV at line 2, column 3 (piece 1 of that line; a piece is a line, or 254 characters of a longer one)
-  it is the only tag in the first piece that holds one; later tags are never looked at
+  it is the only tag in the first piece that holds one
 
 Start
-  command line: @TOOL@ --open "p.prj"
-  argument vector: [@TOOL@] [--open] [p.prj]
-  program: "@TOOL@" is @TOOL@, a regular file, executable
+  command line: @ROOT@/recorder --open "p.prj"
+  argument vector: [@ROOT@/recorder] [--open] [p.prj]
+  the system starts "@ROOT@/recorder"
 
 status 0: the tool is started
 )"},
@@ -52,26 +67,26 @@ status 0: the tool is started
        "ZUD_OVOD_PEXO = \n",
        "<cpu>PEXO\n", -6,
        R"(Settings file: @APP@/ZERUDUD.ini
-  in the folder of argument 0, "@APP@/zerudud-check"
+  in the folder of argument 0, "@APP@/zerudud"
 
 Settings lines
   line 1: comment
   line 2: tool command for TOLV: "first"
   line 3: bad line, reported
-          zerudud prints: "bad line (#3) in INI File"
           hint: a blank line is a bad line; delete it, or start it with "#"
+  zerudud prints on standard error: "bad line (#3) in INI File\n"
   line 4: bad line, reported
-          zerudud prints: "bad line (#4) in INI File"
           hint: a path line begins in the first column; remove the blanks before "ZUD_OVOD_"
+  zerudud prints on standard error: "bad line (#4) in INI File\n"
   line 5: path line without the separator " = ", passed over without a word
-          hint: write it with a blank on each side of "=": "ZUD_OVOD_MUK = m"
+          hint: the separator is a blank, "=" and a blank, exactly: write "ZUD_OVOD_MUK = m"
   line 6: path line for the unknown key "FOO", passed over without a word (the keys are TOLV, MUK and PEXO, in capitals)
   line 7: tool command for TOLV: "a"
           the command ends at the control character "\t"; the rest of the line, "b", is not part of it
           replaces line 2, which set TOLV before
   line 8: bad line, reported
-          zerudud prints: "bad line (#8) in INI File"
           hint: the prefix is "ZUD_OVOD_" in capitals
+  zerudud prints on standard error: "bad line (#8) in INI File\n"
   line 9: tool command for PEXO: ""
           an empty command: no tool is configured for this family
 
@@ -82,10 +97,10 @@ Tool commands
 
 Project: "p.prj"
   deciding tag: <cpu>PEXO at line 1, column 1 (piece 1 of that line; a piece is a line, or 254 characters of a longer one)
-  it is the only tag in the first piece that holds one; later tags are never looked at
+  it is the only tag in the first piece that holds one
 
-zerudud prints
-  on standard output: "TOOL NOT IDENTIFIED, CAN'T LAUNCH PROJECT"
+What zerudud does
+  zerudud prints on standard output: "TOOL NOT IDENTIFIED, CAN'T LAUNCH PROJECT\n"
   then it waits for a key on the terminal
 
 status -6: no tool is configured for the project's family
@@ -93,32 +108,33 @@ status -6: no tool is configured for the project's family
       {"competing tags in one piece, near misses before them", "ZUD_OVOD_MUK = @TOOL@\n",
        "<cpu>muk <cpu> TOLV\n<x> <cpu>PEXO <cpu>MUK <cpu>PEXO\n<cpu>TOLV\n", 0,
        R"(Settings file: @APP@/ZERUDUD.ini
-  in the folder of argument 0, "@APP@/zerudud-check"
+  in the folder of argument 0, "@APP@/zerudud"
 
 Settings lines
-  line 1: tool command for MUK: "@TOOL@"
+  line 1: tool command for MUK: "@ROOT@/recorder"
 
 Tool commands
   TOLV: none configured
-  MUK:  @TOOL@
+  MUK:  @ROOT@/recorder
   PEXO: none configured
 
 Project: "p.prj"
   deciding tag: <cpu>MUK at line 2, column 15 (piece 1 of that line; a piece is a line, or 254 characters of a longer one)
   also in that piece: <cpu>PEXO at column 5, <cpu>PEXO at column 24
-  MUK wins: within the first piece that holds a tag, TOLV comes before MUK before PEXO
+  MUK wins: within the first piece that holds a tag, TOLV before MUK before PEXO
+  later, never looked at: <cpu>TOLV at line 3, column 1
 
 Start
-  command line: @TOOL@ "p.prj"
-  argument vector: [@TOOL@] [p.prj]
-  program: "@TOOL@" is @TOOL@, a regular file, executable
+  command line: @ROOT@/recorder "p.prj"
+  argument vector: [@ROOT@/recorder] [p.prj]
+  the system starts "@ROOT@/recorder"
 
 status 0: the tool is started
 )"},
       {"no tag, and a tool that does not resolve", "ZUD_OVOD_TOLV = zerudud-no-such-tool --x\n",
        "<cpu>tolv\n<cpu>\tMUK\nab\0<cpu>PEXO\n\x1a<cpu>TOLV\n"s, 1,
        R"(Settings file: @APP@/ZERUDUD.ini
-  in the folder of argument 0, "@APP@/zerudud-check"
+  in the folder of argument 0, "@APP@/zerudud"
 
 Settings lines
   line 1: tool command for TOLV: "zerudud-no-such-tool --x"
@@ -130,17 +146,20 @@ Tool commands
 
 Project: "p.prj"
   no family tag: looked for <cpu>TOLV, <cpu>MUK and <cpu>PEXO, matched exactly
-  near miss: "<cpu>tolv" at line 1, column 1: tags match only in their exact letter case
-  near miss: "<cpu>\tMUK" at line 2, column 1: a blank after "<cpu>" makes no tag
-  near miss: "<cpu>PEXO" at line 3, column 4: hidden by a zero byte earlier in its piece, which ends the piece for the tag tests
-  near miss: <cpu>TOLV after the Ctrl-Z byte at offset 33, which ends the file: nothing after it is read
+  hidden: <cpu>PEXO at line 3, column 4: the zero byte at column 3 ends its piece for the tag tests
+  after the Ctrl-Z at offset 33, which ends the file: <cpu>TOLV at line 4, column 2
+  guess: "<cpu>tolv" at line 1, column 1 may be meant as a tag: tags match only in their exact letter case
+  guess: "<cpu>\tMUK" at line 2, column 1 may be meant as a tag: a blank after "<cpu>" makes no tag
+
+What zerudud does
+  prints nothing
 
 status 1: the project holds no family tag
 )"},
       {"a tool that does not resolve", "ZUD_OVOD_TOLV = zerudud-no-such-tool --x\n", "<cpu>TOLV\n",
        -3,
        R"(Settings file: @APP@/ZERUDUD.ini
-  in the folder of argument 0, "@APP@/zerudud-check"
+  in the folder of argument 0, "@APP@/zerudud"
 
 Settings lines
   line 1: tool command for TOLV: "zerudud-no-such-tool --x"
@@ -152,20 +171,161 @@ Tool commands
 
 Project: "p.prj"
   deciding tag: <cpu>TOLV at line 1, column 1 (piece 1 of that line; a piece is a line, or 254 characters of a longer one)
-  it is the only tag in the first piece that holds one; later tags are never looked at
+  it is the only tag in the first piece that holds one
 
 Start
   command line: zerudud-no-such-tool --x "p.prj"
   argument vector: [zerudud-no-such-tool] [--x] [p.prj]
-  program: "zerudud-no-such-tool": not found on the search path
+  the system refuses to start it: No such file or directory ("zerudud-no-such-tool" is in no folder of the search path)
 
 status -3: the tool fails to start
 )"},
+      {"a zero byte hides a tag that runs into the next piece", "ZUD_OVOD_MUK = @TOOL@\n",
+       "x\0"s + std::string(249, 'y') + "<cpu>TOLV\n<cpu>MUK\n", 0,
+       R"(Settings file: @APP@/ZERUDUD.ini
+  in the folder of argument 0, "@APP@/zerudud"
+
+Settings lines
+  line 1: tool command for MUK: "@ROOT@/recorder"
+
+Tool commands
+  TOLV: none configured
+  MUK:  @ROOT@/recorder
+  PEXO: none configured
+
+Project: "p.prj"
+  deciding tag: <cpu>MUK at line 2, column 1 (piece 1 of that line; a piece is a line, or 254 characters of a longer one)
+  it is the only tag in the first piece that holds one
+  hidden: <cpu>TOLV at line 1, column 252: the zero byte at column 2 ends its piece for the tag tests
+
+Start
+  command line: @ROOT@/recorder "p.prj"
+  argument vector: [@ROOT@/recorder] [p.prj]
+  the system starts "@ROOT@/recorder"
+
+status 0: the tool is started
+)"},
+      {"an unquoted program path with a blank", "ZUD_OVOD_TOLV = @ROOT@/My Tools/tool --x\n",
+       "<cpu>TOLV\n", -3,
+       R"(Settings file: @APP@/ZERUDUD.ini
+  in the folder of argument 0, "@APP@/zerudud"
+
+Settings lines
+  line 1: tool command for TOLV: "@ROOT@/My Tools/tool --x"
+
+Tool commands
+  TOLV: @ROOT@/My Tools/tool --x
+  MUK:  none configured
+  PEXO: none configured
+
+Project: "p.prj"
+  deciding tag: <cpu>TOLV at line 1, column 1 (piece 1 of that line; a piece is a line, or 254 characters of a longer one)
+  it is the only tag in the first piece that holds one
+
+Start
+  command line: @ROOT@/My Tools/tool --x "p.prj"
+  argument vector: [@ROOT@/My] [Tools/tool] [--x] [p.prj]
+  the system refuses to start it: No such file or directory ("@ROOT@/My")
+  hint: the program's path holds a blank and is not in double quotes, so zerudud takes its first word for the program (it runs no shell); write:
+          ZUD_OVOD_TOLV = "@ROOT@/My Tools/tool" --x
+
+status -3: the tool fails to start
+)",
+       make_tool_in_folder_with_blank},
+      {"commands as a shell would take them, a separator without its blanks",
+       "ZUD_OVOD_TOLV = ~/bin/tolv $HOME/x\n"
+       "ZUD_OVOD_MUK = 'muk studio' --x\n"
+       "ZUD_OVOD_PEXO\t=\tpexo\n"
+       "ZUD_OVOD_PEXO =pexo\n",
+       "<cpu>MUK\n", -3,
+       R"(Settings file: @APP@/ZERUDUD.ini
+  in the folder of argument 0, "@APP@/zerudud"
+
+Settings lines
+  line 1: tool command for TOLV: "~/bin/tolv $HOME/x"
+          hint: zerudud runs no shell, so ~, $NAME and %NAME% are passed on as they stand; write the path in full
+  line 2: tool command for MUK: "'muk studio' --x"
+          hint: single quotes are no quotes for zerudud; group a path that holds blanks in double quotes
+  line 3: path line without the separator " = ", passed over without a word
+          hint: the separator is a blank, "=" and a blank, exactly: write "ZUD_OVOD_PEXO = pexo"
+  line 4: path line without the separator " = ", passed over without a word
+          hint: the separator is a blank, "=" and a blank, exactly: write "ZUD_OVOD_PEXO = pexo"
+
+Tool commands
+  TOLV: ~/bin/tolv $HOME/x
+  MUK:  'muk studio' --x
+  PEXO: none configured
+
+Project: "p.prj"
+  deciding tag: <cpu>MUK at line 1, column 1 (piece 1 of that line; a piece is a line, or 254 characters of a longer one)
+  it is the only tag in the first piece that holds one
+
+Start
+  command line: 'muk studio' --x "p.prj"
+  argument vector: ['muk] [studio'] [--x] [p.prj]
+  the system refuses to start it: No such file or directory ("'muk" is in no folder of the search path)
+
+status -3: the tool fails to start
+)"},
+      {"a project saved as UTF-16", "ZUD_OVOD_TOLV = @TOOL@\n",
+       "\xFF\xFE<\0c\0p\0u\0>\0T\0O\0L\0V\0\n\0"s, 1,
+       R"(Settings file: @APP@/ZERUDUD.ini
+  in the folder of argument 0, "@APP@/zerudud"
+
+Settings lines
+  line 1: tool command for TOLV: "@ROOT@/recorder"
+
+Tool commands
+  TOLV: @ROOT@/recorder
+  MUK:  none configured
+  PEXO: none configured
+
+Project: "p.prj"
+  no family tag: looked for <cpu>TOLV, <cpu>MUK and <cpu>PEXO, matched exactly
+  guess: the file looks like UTF-16 text, whose zero bytes hide every tag from the scan; save it as UTF-8
+
+What zerudud does
+  prints nothing
+
+status 1: the project holds no family tag
+)"},
+      {"a settings file that is a link", "ZUD_OVOD_TOLV = @TOOL@\n", "<cpu>TOLV\n", 0,
+       R"(Settings file: @APP@/ZERUDUD.ini
+  in the folder of argument 0, "@APP@/zerudud"
+  a symbolic link to @ROOT@/etc/ZERUDUD.ini: that is the file to edit
+
+Settings lines
+  line 1: tool command for TOLV: "@ROOT@/recorder"
+
+Tool commands
+  TOLV: @ROOT@/recorder
+  MUK:  none configured
+  PEXO: none configured
+
+Project: "p.prj"
+  deciding tag: <cpu>TOLV at line 1, column 1 (piece 1 of that line; a piece is a line, or 254 characters of a longer one)
+  it is the only tag in the first piece that holds one
+
+Start
+  command line: @ROOT@/recorder "p.prj"
+  argument vector: [@ROOT@/recorder] [p.prj]
+  the system starts "@ROOT@/recorder"
+
+status 0: the tool is started
+)",
+       make_settings_link},
   };
   for (const GoldenCase& c : cases) {
     SCOPED_TRACE(c.name);
+    std::error_code ignored;
+    fs::remove(app_ / "ZERUDUD.ini", ignored);
+    fs::remove_all(root_ / "etc", ignored);
+    fs::remove_all(root_ / "My Tools", ignored);
     write_settings(c.settings);
     write_file(work_ / "p.prj", c.project);
+    if (c.make != nullptr) {
+      c.make(root_);
+    }
     Launch launch({"p.prj"});
     launch.argv0 = checker_.string();
     const Outcome got = run_program(checker_, launch);
@@ -194,6 +354,19 @@ TEST_F(E2e, CheckWithoutAProject) {
        -5,
        "Settings file: @ROOT@/none.ini\n  given with --settings\n  cannot be read: there is no "
        "such file (No such file or directory)\n",
+       ""},
+      {"another settings file in the root folder",
+       {"--settings", "/zerudud-none.ini"},
+       true,
+       -5,
+       "Settings file: /zerudud-none.ini\n",
+       ""},
+      {"arguments after the project",
+       {"none.prj", "and", "more.prj"},
+       true,
+       -2,
+       "Only the first argument is the project: zerudud ignores the 2 after it, beginning with "
+       "\"and\"; quote a path that holds blanks\n\nProject: \"none.prj\"\n  cannot be opened",
        ""},
       {"--help", {"--help"}, true, 0, "usage: zerudud-check", ""},
       {"--version", {"--version"}, true, 0, "zerudud-check 1.0\n", ""},

@@ -144,8 +144,9 @@ void make_search_path(const fs::path& root) {
 // prediction, which every run checks, must meet the launcher's in each.
 TEST_F(Hostile, TheSystemDecidesTheStart) {
   if (test_left_out({kUnderWine, "Linux programs and search; the Windows start has its own"}) ||
-      test_left_out({kUnderRunPrefix, "valgrind ends a process whose exec the system refuses "
-                                      "after valgrind's own checks passed"})) {
+      test_left_out({kUnderRunPrefix,
+                     "valgrind ends a process whose exec the system refuses "
+                     "after valgrind's own checks passed"})) {
     GTEST_SKIP();
   }
   const std::string tolv = "<cpu>TOLV\n";

@@ -506,7 +506,8 @@ PredictedStreams predicted_streams(std::string_view report) {
     if (!line.empty() && line.back() == '\r') {
       line.remove_suffix(1);
     }
-    for (const auto& [marker, into] : {std::pair{kOut, &streams.out}, std::pair{kErr, &streams.err}}) {
+    for (const auto& [marker, into] :
+         {std::pair{kOut, &streams.out}, std::pair{kErr, &streams.err}}) {
       const std::size_t found = line.find(marker);
       if (found != std::string_view::npos && line.back() == '"') {
         const std::size_t from = found + marker.size();

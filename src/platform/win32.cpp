@@ -143,7 +143,7 @@ const wchar_t* openable(const wchar_t* path, std::size_t length) {
 
 // The UTF-8 path `path` as the file functions open it (see openable). Returns null, with the
 // last error set, when it is no well-formed UTF-8, which names no file, or is too long.
-const wchar_t* file_name(const char* path) {
+const wchar_t* wide_path(const char* path) {
   if (!text::is_utf8(path)) {
     ::SetLastError(ERROR_NO_UNICODE_TRANSLATION);
     return nullptr;
@@ -313,7 +313,7 @@ bool create_process(std::string_view command_line, const char* project_path, DWO
 }  // namespace
 
 int open_for_reading(const char* path, File& file) {
-  const wchar_t* const name = file_name(path);
+  const wchar_t* const name = wide_path(path);
   if (name == nullptr) {
     return -1;
   }
@@ -465,7 +465,7 @@ int run_and_wait(const char* /*program*/, const char* const* /*args*/) {
 OpenFailure why_not_opened(const char* path, char* reason, std::size_t size) {
   OpenFailure failure = OpenFailure::other;
   DWORD error = 0;
-  const wchar_t* const name = file_name(path);
+  const wchar_t* const name = wide_path(path);
   const DWORD attributes = name != nullptr ? ::GetFileAttributesW(name) : INVALID_FILE_ATTRIBUTES;
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     error = ::GetLastError();

@@ -362,6 +362,12 @@ TEST_F(E2e, StartProbe) {
       EXPECT_EQ(out.find("\nerror 0\n"), std::string::npos) << out;
     }
     EXPECT_FALSE(fs::exists(record_)) << "the tool ran";
+    // The launcher with that command, zerudud-check's prediction checked before it (E2e::run).
+    write_settings(("ZUD_OVOD_TOLV = " + c.command + "\n").c_str());
+    const Outcome launched = run(Launch({"p.prj"}));
+    EXPECT_EQ(launched.status, exit_code(c.starts ? 0 : -3));
+    std::error_code ignored;
+    fs::remove(record_, ignored);
   }
 }
 

@@ -109,11 +109,13 @@ const char* launcher_argument0_of(const char* argument0) {
 // system says of the start.
 struct Description {
   StartSeen start;
+  bool reading_settings = false;  // a message now is a settings line's, shown under it
 };
 
-void describe_print(void* /*context*/, const Message& message) {
-  say(message.stream == Stream::out ? "  zerudud prints on standard output: "
-                                    : "  zerudud prints on standard error: ");
+void describe_print(void* context, const Message& message) {
+  say(static_cast<const Description*>(context)->reading_settings ? "          " : "  ");
+  say(message.stream == Stream::out ? "zerudud prints on standard output: "
+                                    : "zerudud prints on standard error: ");
   say_message(message);
   say("\n");
 }
@@ -130,10 +132,13 @@ int describe_start(void* context, const Plan& plan) {
 
 struct Explained {
   const char* argument0;
+  Description* description;
 };
 
 void on_settings_found(void* context, const Facts& facts) {
-  explain_settings_found(facts, static_cast<const Explained*>(context)->argument0);
+  const Explained& explained = *static_cast<const Explained*>(context);
+  explain_settings_found(facts, explained.argument0);
+  explained.description->reading_settings = true;
 }
 
 void on_line(void* /*context*/, const LineVerdict& verdict) {
@@ -151,9 +156,12 @@ bool explain_settings_alone(const char* argument0, const char* given_settings) {
   RunInput input;
   input.argument0 = launcher_argument0_of(argument0);
   input.settings_path = given_settings;
-  Explained explained{input.argument0};
+  Explained explained{input.argument0, &description};
   Facts facts;
-  if (!gather_settings(input, facts, effects, {on_settings_found, on_line, nullptr, &explained})) {
+  const bool read =
+      gather_settings(input, facts, effects, {on_settings_found, on_line, nullptr, &explained});
+  description.reading_settings = false;
+  if (!read) {
     return false;
   }
   explain_settings_read(*facts.settings);
@@ -168,9 +176,10 @@ int explain(const char* argument0, const char* given_settings, const char* proje
   input.argument0 = launcher_argument0_of(argument0);
   input.project_path = project;
   input.settings_path = given_settings;
-  Explained explained{input.argument0};
+  Explained explained{input.argument0, &description};
   const Facts facts =
       gather_facts(input, effects, {on_settings_found, on_line, on_tag, &explained});
+  description.reading_settings = false;
   if (!facts.project_opened) {
     say("Project: ");
     say_quoted(project);

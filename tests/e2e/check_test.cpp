@@ -74,10 +74,10 @@ Settings lines
   line 2: tool command for TOLV: "first"
   line 3: bad line, reported
           hint: a blank line is a bad line; delete it, or start it with "#"
-  zerudud prints on standard error: "bad line (#3) in INI File\n"
+          zerudud prints on standard error: "bad line (#3) in INI File\n"
   line 4: bad line, reported
           hint: a path line begins in the first column; remove the blanks before "ZUD_OVOD_"
-  zerudud prints on standard error: "bad line (#4) in INI File\n"
+          zerudud prints on standard error: "bad line (#4) in INI File\n"
   line 5: path line without the separator " = ", passed over without a word
           hint: the separator is a blank, "=" and a blank, exactly: write "ZUD_OVOD_MUK = m"
   line 6: path line for the unknown key "FOO", passed over without a word (the keys are TOLV, MUK and PEXO, in capitals)
@@ -86,7 +86,7 @@ Settings lines
           replaces line 2, which set TOLV before
   line 8: bad line, reported
           hint: the prefix is "ZUD_OVOD_" in capitals
-  zerudud prints on standard error: "bad line (#8) in INI File\n"
+          zerudud prints on standard error: "bad line (#8) in INI File\n"
   line 9: tool command for PEXO: ""
           an empty command: no tool is configured for this family
 

@@ -105,13 +105,14 @@ $bad_line
 
 no family tag in none.prj: looked for <cpu>TOLV, <cpu>MUK and <cpu>PEXO
 exit 0x00000001"
+# Why the start failed is in the system's own words (FormatMessage's, here Wine's).
 box "-3: the tool does not start" "$(w "$app/zerududw.exe") $(w "$app/muk.prj")" "box: yes
 title: zerudud
 icon: error
 text:
 $bad_line
 
-the MUK tool for muk.prj did not start: $(w "$app/no-such-tool.exe") was not found
+the MUK tool for muk.prj did not start: $(w "$app/no-such-tool.exe"): File not found
 exit 0xFFFFFFFD"
 box "-6: no tool, the warning icon, OK for the key" \
   "$(w "$app/zerududw.exe") $(w "$app/pexo.prj")" "box: yes

@@ -101,8 +101,9 @@ argument0() {
   expect "$1: exit code" "exit 0x00000000" "$report"
   expect "$1: settings of $3" "arg ${#3} $3" "$(await_record "$project" | sed -n 4p)"
 }
-# "...\app\bin/sub/../zerudud.exe": the last backslash ends the directory "...\app\".
-argument0 "a backslash, then slashes" "$(winpath "$app/bin")/sub/../zerudud.exe" app
+# "...\app\bin/sub/../zerudud.exe": the last separator, a slash as much as a backslash, ends the
+# directory "...\app\bin/sub/../", which is the folder bin.
+argument0 "a backslash, then slashes" "$(winpath "$app/bin")/sub/../zerudud.exe" bin
 # No backslash at all: the settings beside the executable, never those of the current folder.
 argument0 "slashes only" "Z:$app/bin/zerudud.exe" bin
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fuzz_support.hpp"
+#include "launcher/launcher.hpp"
 #include "settings/settings.hpp"
 #include "text/text_reader.hpp"
 
@@ -40,7 +41,12 @@ void check_verdict(void* /*context*/, const zerudud::LineVerdict& verdict) {
   }
   const std::string_view message = zerudud::line_message(verdict.kind);
   if (!message.empty()) {
-    zerudud::platform::print(zerudud::platform::Stream::err, message, verdict.number);
+    // Through the launcher's own formatter, as the launcher prints it.
+    char digits[zerudud::text::kDecimalSize];
+    std::string_view parts[3];
+    zerudud::message_parts({zerudud::platform::Stream::err, message, {}, verdict.number}, digits,
+                           parts);
+    zerudud::platform::write(zerudud::platform::Stream::err, parts[0], parts[1], parts[2]);
   }
 }
 

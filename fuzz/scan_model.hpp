@@ -34,10 +34,15 @@ inline std::string text_mode(std::string_view raw) {
 /// piece ends after a line feed or after 254 characters, whichever comes first. Only the part
 /// of a piece before its first zero byte counts, but a tag that starts there may run on into
 /// the next piece.
-inline int family_of(std::string_view raw) {
-  const std::string text = text_mode(raw);
-  std::size_t piece = 0;
-  while (piece < text.size()) {
+// One piece of the text: [start, end), and where its first zero byte is (or end).
+struct Piece {
+  std::size_t start, end, visible_end;
+};
+
+/// The pieces of `text`, in order: each ends after a line feed or after 254 characters.
+inline std::vector<Piece> pieces_of(const std::string& text) {
+  std::vector<Piece> pieces;
+  for (std::size_t piece = 0; piece < text.size();) {
     std::size_t end = piece;
     while (end < text.size() && end - piece < kPieceLimit) {
       ++end;
@@ -49,15 +54,23 @@ inline int family_of(std::string_view raw) {
     while (visible_end < end && text[visible_end] != '\0') {
       ++visible_end;
     }
+    pieces.push_back({piece, end, visible_end});
+    piece = end;
+  }
+  return pieces;
+}
+
+inline int family_of(std::string_view raw) {
+  const std::string text = text_mode(raw);
+  for (const Piece& piece : pieces_of(text)) {
     for (int family = 1; family <= 3; ++family) {
       const std::string_view tag = kTags[family - 1];
-      for (std::size_t at = piece; at < visible_end; ++at) {
+      for (std::size_t at = piece.start; at < piece.visible_end; ++at) {
         if (text.compare(at, tag.size(), tag) == 0) {
           return family;
         }
       }
     }
-    piece = end;
   }
   return 0;
 }
@@ -116,26 +129,7 @@ inline std::vector<Sighting> sightings(std::string_view raw) {
     return 0;
   };
 
-  // The pieces of the text: [start, end), and where its first zero byte is (or end).
-  struct Piece {
-    std::size_t start, end, visible_end;
-  };
-  std::vector<Piece> pieces;
-  for (std::size_t piece = 0; piece < text.size();) {
-    std::size_t end = piece;
-    while (end < text.size() && end - piece < kPieceLimit) {
-      ++end;
-      if (text[end - 1] == '\n') {
-        break;
-      }
-    }
-    std::size_t visible_end = piece;
-    while (visible_end < end && text[visible_end] != '\0') {
-      ++visible_end;
-    }
-    pieces.push_back({piece, end, visible_end});
-    piece = end;
-  }
+  const std::vector<Piece> pieces = pieces_of(text);
 
   // The deciding piece, and its deciding tag.
   std::size_t deciding = pieces.size();

@@ -41,38 +41,11 @@ char command_line[platform::kCommandLineBytes];
 char summary[1024];
 std::size_t summary_length = 0;
 
-// Appends to the summary; a summary too long for its buffer ends in "...".
-void note(std::string_view text) {
-  constexpr std::size_t kRoom = sizeof summary - 4;
-  for (const char c : text) {
-    if (summary_length == kRoom) {
-      std::memcpy(summary + kRoom, "...", 4);
-      summary_length = kRoom + 3;
-      return;
-    }
-    if (summary_length > kRoom) {
-      return;
-    }
-    summary[summary_length++] = c;
-  }
-  summary[summary_length] = '\0';
-}
-
-void note(long long number) {
-  char digits[text::kDecimalSize];
-  note(text::decimal(number, digits));
-}
-
 // What the summary needs of the settings: where they were looked for and the file read.
 struct SettingsSeen {
   const SettingsLookup* lookup = nullptr;  // null when the file was given
   const char* path = nullptr;              // the file read, when one was
 };
-
-// The file name of `path`, without its folder.
-std::string_view base_name(std::string_view path) {
-  return text::slice(path, platform::directory_length(path));
-}
 
 // The summary of an outcome, in words.
 void summarize(int status, const Plan& plan, const char* project, const SettingsSeen& settings,
@@ -305,13 +278,7 @@ int open_project(const char* argument0, const char* project) {
   const int predicted = explain(launcher, nullptr, project);
   set_muted(false);
   if (predicted != status) {
-    summary_length = 0;
-    note("zerudud ended with status ");
-    note(status);
-    note(" for ");
-    note(base_name(project));
-    note(": ");
-    note(status_meaning(status));
+    summary_length = summarize_status(status, project, summary, sizeof summary);
   }
   notify();
   return status;

@@ -139,4 +139,16 @@ std::size_t summarize(const SummaryFacts& facts, char* out, std::size_t size) {
   return sentence.length;
 }
 
+std::size_t summarize_status(int status, const char* project_path, char* out, std::size_t size) {
+  Sentence sentence{out, size};
+  out[0] = '\0';
+  sentence.note("zerudud ended with status ");
+  sentence.note(static_cast<long long>(status));
+  sentence.note(" for ");
+  sentence.note(base_name(project_path));
+  sentence.note(": ");
+  sentence.note(status_meaning(status));
+  return sentence.length;
+}
+
 }  // namespace zerudud

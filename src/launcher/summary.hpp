@@ -39,4 +39,8 @@ const char* settings_file_opened(const SettingsLookup& lookup);
 /// length.
 std::size_t summarize(const SummaryFacts& facts, char* out, std::size_t size);
 
+/// The sentence for a run whose outcome was not the one foreseen: "zerudud ended with status N
+/// for NAME: MEANING", written as summarize writes. Returns its length.
+std::size_t summarize_status(int status, const char* project_path, char* out, std::size_t size);
+
 }  // namespace zerudud

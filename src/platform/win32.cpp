@@ -542,9 +542,7 @@ void wait_for_key() {
   ::CloseHandle(console);
 }
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 void write(Stream stream, std::string_view a, std::string_view b, std::string_view c) {
   std::FILE* const to = stream == Stream::out ? stdout : stderr;

@@ -124,7 +124,8 @@ TEST(MessageParts, Placeholders) {
   };
   const Case cases[] = {
       {{Stream::err, "No file specified...\n", {}, 0}, "No file specified...\n"},
-      {{Stream::err, "Error opening file ''%s''\n", "a b.prj", 0}, "Error opening file ''a b.prj''\n"},
+      {{Stream::err, "Error opening file ''%s''\n", "a b.prj", 0},
+       "Error opening file ''a b.prj''\n"},
       {{Stream::err, "bad line (#%d) in INI File\n", {}, 12}, "bad line (#12) in INI File\n"},
       {{Stream::err, "%d", {}, -9223372036854775807LL - 1}, "-9223372036854775808"},
       {{Stream::err, "ends in %", "x", 0}, "ends in %"},

@@ -174,7 +174,8 @@ int explain(const char* argument0, const char* given_settings, const char* proje
   const int status = carry_out(plan, effects);
   say("\n");
   if (!description.start.certain) {
-    say("(likely: the order in which Windows searches for a program is not known for sure)\n");
+    say("(likely: the system refused to be asked, so the start was judged from the files "
+        "alone)\n");
   }
   say("status ");
   say(status);

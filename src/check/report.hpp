@@ -67,7 +67,7 @@ void explain_project(const char* path, Family family, std::uint64_t unreported);
 /// What the start of a tool would do.
 struct StartSeen {
   int status = kToolNotStarted;  // kStarted, or kToolNotStarted when the start would fail
-  bool certain = true;           // false where the system's program search order is guessed
+  bool certain = true;           // false where the system refused the probe: judged from the files
   std::string_view program;      // the program that the command names; empty when none
   bool found = false;            // a file of that name exists where the system looks
   bool executable = false;       // the system may run it

@@ -366,6 +366,16 @@ TEST_F(E2e, StartProbe) {
     write_settings(("ZUD_OVOD_TOLV = " + c.command + "\n").c_str());
     const Outcome launched = run(Launch({"p.prj"}));
     EXPECT_EQ(launched.status, exit_code(c.starts ? 0 : -3));
+    // The slip Windows forgives: zerudud-check shows the line to write instead.
+    if (c.command == settings_path(pexo)) {
+      Launch check({"p.prj"});
+      check.argv0 = checker_.string();
+      const std::string report = replace_all(run_program(checker_, check).out, "\r\n", "\n");
+      EXPECT_NE(report.find("write instead:\n          ZUD_OVOD_TOLV = \"" + settings_path(pexo) +
+                            "\"\n"),
+                std::string::npos)
+          << report;
+    }
     std::error_code ignored;
     fs::remove(record_, ignored);
   }

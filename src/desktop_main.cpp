@@ -2,7 +2,7 @@
 // GUI subsystem so that Explorer opens no console for it. The launcher's messages are collected
 // by its own effects instead of written; a run that does not start its tool ends in one message box
 // with those messages, in their order, and the sentence that says why (launcher/summary.hpp). Its
-// OK button stands for the key wait, which finds no console here and ends at once.
+// OK button stands for the key wait.
 #include <cstring>
 
 #include "launcher/launcher.hpp"

@@ -41,23 +41,16 @@ char command_line[platform::kCommandLineBytes];
 char summary[1024];
 std::size_t summary_length = 0;
 
-// What the summary needs of the settings: where they were looked for and the file read.
-struct SettingsSeen {
-  const SettingsLookup* lookup = nullptr;  // null when the file was given
-  const char* path = nullptr;              // the file read, when one was
-};
-
 // The summary of an outcome, in words.
-void summarize(int status, const Plan& plan, const char* project, const SettingsSeen& settings,
-               const StartSeen& start) {
-  SummaryFacts facts;
-  facts.status = status;
-  facts.plan = &plan;
-  facts.project_path = project;
-  facts.lookup = settings.lookup;
-  facts.settings_path = settings.path;
-  facts.start = {start.program, start.found, start.executable, start.reason};
-  summary_length = zerudud::summarize(facts, summary, sizeof summary);
+void summarize(int status, const Plan& plan, const Facts& facts, const StartSeen& start) {
+  SummaryFacts summary_facts;
+  summary_facts.status = status;
+  summary_facts.plan = &plan;
+  summary_facts.project_path = facts.project_path;
+  summary_facts.lookup = facts.lookup;
+  summary_facts.settings_path = facts.settings_path;
+  summary_facts.start = {start.program, start.found, start.executable, start.reason};
+  summary_length = zerudud::summarize(summary_facts, summary, sizeof summary);
 }
 
 // The launcher's own argument 0 for a run of zerudud-check started as `argument0`: the same
@@ -165,11 +158,12 @@ int explain(const char* argument0, const char* given_settings, const char* proje
     explain_project(project, facts.family, facts.tags_unreported);
   }
   const Plan plan = plan_run(facts, command_line);
+  // A plan that starts the tool and prints nothing has its say in the start part.
   if (plan.message_count > 0 || plan.waits_for_key || !plan.starts_tool) {
     say("\nWhat zerudud does\n");
-  }
-  if (plan.message_count == 0 && !plan.waits_for_key && !plan.starts_tool) {
-    say("  prints nothing\n");
+    if (plan.message_count == 0 && !plan.waits_for_key) {
+      say("  prints nothing\n");
+    }
   }
   const int status = carry_out(plan, effects);
   say("\n");
@@ -182,16 +176,11 @@ int explain(const char* argument0, const char* given_settings, const char* proje
   say(": ");
   say(status_meaning(status));
   say("\n");
-  SettingsSeen settings;
-  settings.lookup = facts.lookup;
-  settings.path = facts.settings_path;
-  summarize(status, plan, project, settings, description.start);
+  summarize(status, plan, facts, description.start);
   return status;
 }
 
 char launcher_path[platform::kPathBytes];
-platform::ProgramLookup notifier;
-char notify_program[platform::kPathSize];
 // The summary as a notification's body, and that body as the argument of the route taken.
 char notification_text[kBodyBytesPerByte * sizeof summary];
 char notifier_argument[2 * sizeof notification_text + 3];
@@ -212,27 +201,19 @@ const char* find_launcher(const char* argument0) {
 }
 
 // Shows the summary: on standard error always, and as a desktop notification through
-// notify-send when it is on the search path, else through gdbus.
+// notify-send, else, when that cannot be run (it is on no folder of the search path), through
+// gdbus. Both are started by name, found on the search path as any program is.
 void notify() {
   platform::write(Stream::err, "zerudud: ", std::string_view(summary, summary_length), "\n");
   const std::string_view body = std::string_view(
       notification_text, notification_body(std::string_view(summary, summary_length),
                                            notification_text, sizeof notification_text));
-  platform::ProgramLookup& found = notifier;
-  platform::find_program("notify-send", "notify-send", found);
-  if (found.executable) {
-    std::memcpy(notify_program, found.path, std::strlen(found.path) + 1);
-    escape_backslashes(body, notifier_argument, sizeof notifier_argument);
-    const char* const args[] = {"notify-send", "--app-name=zerudud", "zerudud", notifier_argument,
-                                nullptr};
-    platform::run_and_wait(notify_program, args);
+  escape_backslashes(body, notifier_argument, sizeof notifier_argument);
+  const char* const notify_send[] = {"notify-send", "--app-name=zerudud", "zerudud",
+                                     notifier_argument, nullptr};
+  if (platform::run_and_wait("notify-send", notify_send) != platform::kNotRun) {
     return;
   }
-  platform::find_program("gdbus", "gdbus", found);
-  if (!found.executable) {
-    return;
-  }
-  std::memcpy(notify_program, found.path, std::strlen(found.path) + 1);
   gvariant_string(body, notifier_argument, sizeof notifier_argument);
   // The parameters follow "--": gdbus would take the last one, "-1", for an option.
   const char* const args[] = {"gdbus",
@@ -254,7 +235,7 @@ void notify() {
                               "{}",
                               "-1",
                               nullptr};
-  platform::run_and_wait(notify_program, args);
+  platform::run_and_wait("gdbus", args);
 }
 
 // Opens `project` as a double-click does: runs the launcher beside this program, and when it

@@ -53,12 +53,13 @@ void say_quoted_line(Family family, std::string_view tool, std::size_t length) {
 // longer names a program path with blanks in it may have.
 template <typename Each>
 void each_longer_name(std::string_view tool, Each each) {
-  if (tool.empty() || tool[0] == '"' || tool.find(' ') == std::string_view::npos) {
+  const std::size_t first = tool.find(' ');
+  if (tool.empty() || tool[0] == '"' || first == std::string_view::npos) {
     return;
   }
-  for (std::size_t at = tool.find(' '); at != std::string_view::npos && at < tool.size();
+  for (std::size_t at = tool.find(' ', first + 1); at != std::string_view::npos;
        at = tool.find(' ', at + 1)) {
-    if (at > 0 && at != tool.find(' ') && each(at)) {
+    if (each(at)) {
       return;
     }
   }

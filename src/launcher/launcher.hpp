@@ -169,9 +169,6 @@ struct Effects {
   void* context;
 };
 
-/// The effects of a real run: platform::write, platform::wait_for_key, platform::start_process.
-const Effects& system_effects();
-
 /// Carries `plan` out through `effects`: prints its messages, waits for a key, starts the tool.
 /// Returns the exit status: the plan's, or kToolNotStarted when the start fails.
 int carry_out(const Plan& plan, const Effects& effects);
@@ -201,8 +198,8 @@ struct RunInput {
 /// Gathers the facts of a run in the launcher's order: opens the project, finds and reads the
 /// settings (each faulty line's message printed through `effects` as it is met), scans the
 /// project, and closes both files. Stops where the launcher stops: a fact after a failed check
-/// is not looked at. The settings and the lookup live in this module's static storage until the
-/// next call.
+/// is not looked at. The settings and the lookup live in this module's static storage, which
+/// starts as zeros and is filled once: a process gathers the facts of one run.
 Facts gather_facts(const RunInput& input, const Effects& effects, const Observer& observer);
 
 /// The settings step of gather_facts alone: finds and reads the settings into `facts`. Returns

@@ -35,6 +35,7 @@ int start_tool(void* /*context*/, const Plan& plan) {
   return platform::start_process(plan.command_line, plan.project_path);
 }
 
+// The effects of a real run.
 constexpr Effects kSystemEffects = {print_message, wait_for_key, start_tool, nullptr};
 
 // Overlong and faulty settings lines are reported as they are met, before any later outcome.
@@ -57,7 +58,6 @@ void report_line(void* context, const LineVerdict& verdict) {
 // Opens the settings file given, or the one the lookup finds beside argument 0; fills the
 // facts' lookup and path. Returns 0 with the file open in settings_reader.
 int open_run_settings(const RunInput& input, Facts& facts) {
-  settings_lookup = SettingsLookup{};
   facts.lookup = &settings_lookup;
   if (input.settings_path != nullptr) {
     facts.lookup = nullptr;
@@ -67,18 +67,11 @@ int open_run_settings(const RunInput& input, Facts& facts) {
   if (open_settings(input.argument0, settings_file, settings_lookup) != 0) {
     return -1;
   }
-  facts.settings_path =
-      settings_lookup.opened == SettingsPlace::executable_folder && settings_lookup.looked_second
-          ? settings_lookup.second
-          : settings_lookup.first;
+  facts.settings_path = opened_settings_path(settings_lookup);
   return 0;
 }
 
 }  // namespace
-
-const Effects& system_effects() {
-  return kSystemEffects;
-}
 
 Facts gather_facts(const RunInput& input, const Effects& effects, const Observer& observer) {
   Facts facts;
@@ -104,7 +97,6 @@ Facts gather_facts(const RunInput& input, const Effects& effects, const Observer
 
 bool gather_settings(const RunInput& input, Facts& facts, const Effects& effects,
                      const Observer& observer) {
-  settings = Settings{};
   facts.settings = &settings;
   facts.settings_read = open_run_settings(input, facts) == 0;
   if (observer.settings_found != nullptr) {

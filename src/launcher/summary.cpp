@@ -48,11 +48,6 @@ char settings_target[platform::kPathBytes];
 
 }  // namespace
 
-const char* settings_file_opened(const SettingsLookup& lookup) {
-  return lookup.opened == SettingsPlace::executable_folder && lookup.looked_second ? lookup.second
-                                                                                   : lookup.first;
-}
-
 std::size_t summarize(const SummaryFacts& facts, char* out, std::size_t size) {
   Sentence sentence{out, size};
   out[0] = '\0';

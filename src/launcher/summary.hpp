@@ -31,9 +31,6 @@ struct SummaryFacts {
   FailedStart start;                       // for kToolNotStarted when the plan starts the tool
 };
 
-/// The settings file that open_settings opened, as `lookup` records it.
-const char* settings_file_opened(const SettingsLookup& lookup);
-
 /// Writes the sentence for `facts` into `out` (`size` bytes, at least 4), zero-terminated; a
 /// sentence too long for it ends in "...". Empty for kStarted and unknown statuses. Returns its
 /// length.

@@ -129,6 +129,17 @@ int refuse_probe(StartProbe& out) {
   return -1;
 }
 
+// Waits for `child` to end or stop, retrying a wait that a signal interrupted. Returns false
+// when it cannot be waited for; `status` then says nothing.
+bool wait_for(pid_t child, int& status) {
+  while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Sets up the child that becomes the tool: SIGPIPE at its default action, like any program
 // started from a shell, whatever the launcher did with it for its own messages; and the
 // standard streams but no other descriptor, since one that the caller left open (a pipe it
@@ -310,8 +321,7 @@ int start_process(std::string_view command_line, const char* project_path) {
   if (failed && child > 0) {
     // The child has ended; reap it, so that no zombie waits for the launcher's end.
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    wait_for(child, status);
   }
   return failed ? -1 : 0;
 }
@@ -368,13 +378,10 @@ int probe_start(std::string_view command_line, const char* project_path, StartPr
   }
   ::close(report[0]);
   int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  const bool stopped = WIFSTOPPED(status);
+  const bool stopped = wait_for(child, status) && WIFSTOPPED(status);
   if (stopped) {
     ::kill(child, SIGKILL);
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    wait_for(child, status);
   }
   if (gave_up && error == kProbeRefused) {
     return refuse_probe(out);
@@ -452,12 +459,7 @@ int run_and_wait(const char* program, const char* const* args) {
     return kNotRun;
   }
   int status = 0;
-  while (::waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) {
-      return kNotRun;
-    }
-  }
-  if (!WIFEXITED(status)) {
+  if (!wait_for(child, status) || !WIFEXITED(status)) {
     return kNotRun;
   }
   const int code = WEXITSTATUS(status);

@@ -542,8 +542,6 @@ void wait_for_key() {
   ::CloseHandle(console);
 }
 
-namespace {}  // namespace
-
 void write(Stream stream, std::string_view a, std::string_view b, std::string_view c) {
   std::FILE* const to = stream == Stream::out ? stdout : stderr;
   const HANDLE handle =

@@ -162,6 +162,8 @@ void close_settings_file(SettingsInput& file) {
 }
 
 int open_settings(const char* argument0, SettingsInput& file, SettingsLookup& lookup) {
+  lookup.looked_second = false;
+  lookup.opened = SettingsPlace::none;
   lookup.first_place = find_settings_path(argument0, lookup.first);
   if (lookup.first_place != SettingsPlace::none && open_settings_file(lookup.first, file) == 0) {
     lookup.opened = lookup.first_place;

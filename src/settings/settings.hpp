@@ -140,6 +140,12 @@ int open_settings_file(const char* path, SettingsInput& file);
 /// Closes the settings file, if it is open.
 void close_settings_file(SettingsInput& file);
 
+/// The settings file that open_settings opened, as `lookup` records it.
+inline const char* opened_settings_path(const SettingsLookup& lookup) {
+  return lookup.opened == SettingsPlace::executable_folder && lookup.looked_second ? lookup.second
+                                                                                   : lookup.first;
+}
+
 /// Opens the settings file into `file`: at find_settings_path's place first; where the
 /// platform looks beside the running executable second (a link started by its path) and that
 /// folder is another, there when the first has none. Returns 0 with the file open, or -1 when

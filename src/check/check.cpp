@@ -181,6 +181,8 @@ int explain(const char* argument0, const char* given_settings, const char* proje
 }
 
 char launcher_path[platform::kPathBytes];
+platform::ProgramLookup notifier;
+char notify_program[platform::kPathSize];
 // The summary as a notification's body, and that body as the argument of the route taken.
 char notification_text[kBodyBytesPerByte * sizeof summary];
 char notifier_argument[2 * sizeof notification_text + 3];
@@ -201,19 +203,28 @@ const char* find_launcher(const char* argument0) {
 }
 
 // Shows the summary: on standard error always, and as a desktop notification through
-// notify-send, else, when that cannot be run (it is on no folder of the search path), through
-// gdbus. Both are started by name, found on the search path as any program is.
+// notify-send when it is on the search path, else through gdbus. Which is there is looked up
+// first, rather than told by a failed start, which a run under valgrind does not report.
 void notify() {
   platform::write(Stream::err, "zerudud: ", std::string_view(summary, summary_length), "\n");
   const std::string_view body = std::string_view(
       notification_text, notification_body(std::string_view(summary, summary_length),
                                            notification_text, sizeof notification_text));
-  escape_backslashes(body, notifier_argument, sizeof notifier_argument);
-  const char* const notify_send[] = {"notify-send", "--app-name=zerudud", "zerudud",
-                                     notifier_argument, nullptr};
-  if (platform::run_and_wait("notify-send", notify_send) != platform::kNotRun) {
+  platform::ProgramLookup& found = notifier;
+  platform::find_program("notify-send", "notify-send", found);
+  if (found.executable) {
+    std::memcpy(notify_program, found.path, std::strlen(found.path) + 1);
+    escape_backslashes(body, notifier_argument, sizeof notifier_argument);
+    const char* const args[] = {"notify-send", "--app-name=zerudud", "zerudud", notifier_argument,
+                                nullptr};
+    platform::run_and_wait(notify_program, args);
     return;
   }
+  platform::find_program("gdbus", "gdbus", found);
+  if (!found.executable) {
+    return;
+  }
+  std::memcpy(notify_program, found.path, std::strlen(found.path) + 1);
   gvariant_string(body, notifier_argument, sizeof notifier_argument);
   // The parameters follow "--": gdbus would take the last one, "-1", for an option.
   const char* const args[] = {"gdbus",
@@ -235,7 +246,7 @@ void notify() {
                               "{}",
                               "-1",
                               nullptr};
-  platform::run_and_wait("gdbus", args);
+  platform::run_and_wait(notify_program, args);
 }
 
 // Opens `project` as a double-click does: runs the launcher beside this program, and when it

@@ -16,13 +16,14 @@ namespace zerudud {
 
 // Exit statuses, one per outcome of a run. On Linux the process exit code is the low eight
 // bits (-1 is 255); on Windows the 32-bit value (-1 is 0xFFFFFFFF).
+// What each prints is the plan's business (plan_run), not repeated here.
 inline constexpr int kStarted = 0;              // the tool process was started
 inline constexpr int kNoFamilyTag = 1;          // the project file holds no family tag
-inline constexpr int kNoProjectArgument = -1;   // "No file specified..."
-inline constexpr int kProjectUnreadable = -2;   // "Error opening file ''%s''"
-inline constexpr int kToolNotStarted = -3;      // the start failed; silent
-inline constexpr int kSettingsUnreadable = -5;  // "PROBLEM READING .INI FILE, '%s'."
-inline constexpr int kNoToolConfigured = -6;    // "TOOL NOT IDENTIFIED, ..." and a key wait
+inline constexpr int kNoProjectArgument = -1;   // no project argument was given
+inline constexpr int kProjectUnreadable = -2;   // the project file fails to open
+inline constexpr int kToolNotStarted = -3;      // the command line is too long, or the start failed
+inline constexpr int kSettingsUnreadable = -5;  // the settings file fails to open
+inline constexpr int kNoToolConfigured = -6;    // no tool command for the project's family
 
 struct StatusEntry {
   int status;
@@ -111,7 +112,10 @@ struct Facts {
   bool settings_read = false;  // the settings file opened and was read into `settings`
   const Settings* settings = nullptr;
   const SettingsLookup* lookup = nullptr;  // where the settings file was looked for
-  const char* settings_path = nullptr;     // the settings file read, when one was
+  // The settings file that the lookup opened, or the file given in its place. A file given is
+  // named before it is opened, so with `settings_read` false it is the one that did not open;
+  // after a failed lookup it is null.
+  const char* settings_path = nullptr;
   Family family = kNoFamily;               // the scan's result
   std::uint64_t tags_unreported = 0;       // tags the scan saw but did not hand to an observer
 };

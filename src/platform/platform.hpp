@@ -53,12 +53,13 @@ inline long read_file(void* file, char* buffer, std::size_t size) {
 }
 
 /// The length of the directory part of `path`, up to and including its last separator; 0
-/// when `path` holds no separator. Windows separates with the backslash only, Linux with '/'.
+/// when `path` holds no separator. Windows separates with the backslash and the slash, Linux
+/// with '/'.
 std::size_t directory_length(std::string_view path);
 
 /// Whether the settings file is looked for beside the running executable when argument 0's
-/// folder has none: on Linux, where a symbolic link in a bin folder often starts the launcher;
-/// never on Windows, where the launcher's path is always its own.
+/// folder has none: on Linux, where a symbolic link in a bin folder often starts the launcher,
+/// and on Windows, where a caller may pass an argument 0 that is not the launcher's own path.
 bool looks_beside_executable_second();
 
 /// Writes the full path of the running executable, zero-terminated, into `buffer`. Returns 0,

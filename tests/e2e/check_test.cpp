@@ -355,7 +355,11 @@ TEST_F(E2e, CheckWherePtraceDoesNotAnswer) {
     int status;
     const char* start;              // the report's line on the start
     std::vector<std::string> args;  // what the recorder received; empty: it never ran
+    Skip skip = {};
   };
+  constexpr Skip kLateFailure = {kUnderRunPrefix,
+                                 "valgrind ends a process whose exec the system refuses after "
+                                 "valgrind's own checks passed, and the start looks successful"};
   const char* const to_recorder = "#!/bin/sh\nexec @TOOL@ \"$@\"\n";
   const Case cases[] = {
       {"a ptrace that only pretends to trace",
@@ -377,7 +381,8 @@ TEST_F(E2e, CheckWherePtraceDoesNotAnswer) {
        -3,
        "judged from the files, the system would refuse to start it: No such file or directory "
        "(\"@ROOT@/tool\")",
-       {}},
+       {},
+       kLateFailure},
       {"a script whose interpreter runs",
        "refuse",
        to_recorder,
@@ -396,7 +401,8 @@ TEST_F(E2e, CheckWherePtraceDoesNotAnswer) {
        -3,
        "judged from the files, the system would refuse to start it: Too many levels of symbolic "
        "links (\"@ROOT@/tool\")",
-       {}},
+       {},
+       kLateFailure},
   };
   write_file(work_ / "p.prj", "<cpu>TOLV\n");
   write_file(root_ / "s1", fill("#!@ROOT@/s2\n"));
@@ -406,6 +412,9 @@ TEST_F(E2e, CheckWherePtraceDoesNotAnswer) {
   write_file(root_ / "s5", fill(to_recorder));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (left_out(c.name, c.skip)) {
+      continue;
+    }
     std::error_code ignored;
     fs::remove(record_, ignored);
     write_settings(c.tool != nullptr ? "ZUD_OVOD_TOLV = @ROOT@/tool\n"

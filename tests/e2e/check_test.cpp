@@ -14,6 +14,9 @@ namespace {
 
 // Runs a command where ptrace only pretends, or refuses; see confine.cpp.
 constexpr const char* kConfineFile = ZERUDUD_E2E_CONFINE;
+// The leak check at the end of a sanitized build traces the process from a process of its own,
+// which neither a sandbox without ptrace nor the limit of processes allows.
+constexpr const char* kNoLeakCheck = "ASAN_OPTIONS=detect_leaks=0";
 
 struct GoldenCase {
   const char* name;
@@ -427,6 +430,7 @@ TEST_F(E2e, CheckWherePtraceDoesNotAnswer) {
     }
     Launch launch({"p.prj"});
     launch.within = {kConfineFile, c.ptrace};
+    launch.env = {kNoLeakCheck};
     const Outcome predicted = run_program(checker_, launch);
     EXPECT_EQ(read_record(record_), record_of({})) << "zerudud-check ran the tool";
     EXPECT_EQ(predicted.status, exit_code(c.status));
@@ -447,8 +451,7 @@ TEST_F(E2e, CheckAtTheLimitOfProcesses) {
   write_file(work_ / "p.prj", "<cpu>TOLV\n");
   Launch launch({"p.prj"});
   launch.within = {"prlimit", "--nproc=1"};
-  // The leak check at the end of a sanitized build makes a process of its own.
-  launch.env = {"ASAN_OPTIONS=detect_leaks=0"};
+  launch.env = {kNoLeakCheck};
   Account nobody = {};
   if (::geteuid() == 0) {
     const passwd* const user = ::getpwnam("nobody");

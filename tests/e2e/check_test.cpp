@@ -455,9 +455,8 @@ TEST_F(E2e, CheckAtTheLimitOfProcesses) {
   Account nobody = {};
   if (::geteuid() == 0) {
     const passwd* const user = ::getpwnam("nobody");
-    if (user == nullptr &&
-        left_out("E2e.CheckAtTheLimitOfProcesses",
-                 {conditions(), "root ignores the limit, and there is no user \"nobody\""})) {
+    if (user == nullptr) {
+      test_left_out({conditions(), "root ignores the limit, and there is no user \"nobody\""});
       GTEST_SKIP();
     }
     nobody = {user->pw_uid, user->pw_gid};

@@ -12,24 +12,9 @@ namespace zerudud::check {
 namespace {
 
 platform::ArgumentVector arguments;
-platform::ProgramLookup program;
 platform::StartProbe probe;
 char program_name[platform::kCommandLineSize];
 const char* program_words[platform::kCommandLineSize / 2 + 2];
-
-void say_lookup(std::string_view name) {
-  say("  program: ");
-  say_quoted(name);
-  if (!program.found) {
-    say(name.find_first_of("/\\") != std::string_view::npos ? ": no such file\n"
-                                                            : ": not found on the search path\n");
-    return;
-  }
-  say(" is ");
-  say(program.path);
-  say(program.regular ? ", a regular file" : ", not a regular file");
-  say(program.regular ? (program.executable ? ", executable\n" : ", not executable\n") : "\n");
-}
 
 char prefix_path[platform::kCommandLineBytes];
 char split_text[platform::kCommandLineBytes];
@@ -152,50 +137,44 @@ StartSeen explain_start(const Plan& plan) {
     }
     say("\n");
   }
-  if (platform::probe_start(plan.command_line, plan.project_path, probe) == 0) {
-    // The system's own answer, asked without running the tool.
-    seen.found = probe.program[0] != '\0';
-    seen.executable = probe.starts;
-    if (probe.starts) {
-      say("  the system starts ");
-      say_quoted(probe.program);
-      say("\n");
-      explain_unquoted_blank(plan, probe);
-      explain_batch_tool(probe.program, plan.project_path);
-      seen.status = kStarted;
-      return seen;
-    }
-    say("  the system refuses to start it: ");
-    say(probe.reason);
-    seen.reason = probe.reason;
-    // A bare name that is nowhere: every folder of the search path was tried in vain.
-    if (probe.not_found && name.find_first_of("/\\") == std::string_view::npos) {
-      say(" (");
-      say_quoted(name);
-      say(" is in no folder of the search path)");
-    } else if (probe.program[0] != '\0') {
-      say(" (");
-      say_quoted(probe.program);
-      say(")");
-    }
+  // The system's own answer, asked without running the tool; where it would not be asked, the
+  // files judged as it judges them.
+  const bool answered = platform::probe_start(plan.command_line, plan.project_path, probe) == 0;
+  seen.certain = answered;
+  seen.found = probe.program[0] != '\0';
+  seen.executable = probe.starts;
+  if (probe.starts) {
+    say(answered ? "  the system starts " : "  judged from the files, the system would start ");
+    say_quoted(probe.program);
     say("\n");
-    if (words <= 0) {
-      say("  the command names no program\n");
-    }
     explain_unquoted_blank(plan, probe);
+    explain_batch_tool(probe.program, plan.project_path);
+    seen.status = kStarted;
     return seen;
   }
-  // The system would not be asked: judged from the files alone.
-  seen.certain = false;
+  say(answered ? "  the system refuses to start it: "
+               : "  judged from the files, the system would refuse to start it: ");
+  say(probe.reason);
+  seen.reason = probe.reason;
+  // A bare name that is nowhere: every folder of the search path was tried in vain.
+  if (probe.not_found && name.find_first_of("/\\") == std::string_view::npos) {
+    say(" (");
+    say_quoted(name);
+    say(" is in no folder of the search path)");
+  } else if (probe.program[0] != '\0') {
+    say(" (");
+    say_quoted(probe.program);
+    say(")");
+  }
+  say("\n");
   if (words <= 0) {
     say("  the command names no program\n");
-    return seen;
   }
-  platform::find_program(name, tool, program);
-  seen.found = program.found;
-  seen.executable = program.found && program.regular && program.executable;
-  say_lookup(name);
-  seen.status = seen.executable ? kStarted : kToolNotStarted;
+  if (probe.no_process) {
+    say("  hint: no new process can be made now: the user's limit of processes (ulimit -u) or the "
+        "system's memory is reached\n");
+  }
+  explain_unquoted_blank(plan, probe);
   return seen;
 }
 

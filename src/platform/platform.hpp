@@ -88,19 +88,27 @@ int start_process(std::string_view command_line, const char* project_path);
 
 /// What the system says of starting a tool, asked in a way that runs none of the tool's own
 /// code: on Windows the process is created suspended on exactly the launcher's command line and
-/// then ended; on Linux a child stops at its exec and is killed there.
+/// then ended; on Linux a traced child stops at its exec and is killed there.
 struct StartProbe {
   bool starts = false;            // start_process would return 0
-  bool refused = false;           // the system refused the probe; nothing was asked
+  bool judged = false;            // the system would not be asked: judged from the files (Linux)
   int error = 0;                  // the system's error code when it would not start
   bool not_found = false;         // that error says no such file (or folder) was there
+  bool no_process = false;        // no process can be made now: a limit of processes or memory
   char reason[256] = {};          // the system's own words for that error
-  char program[kPathBytes] = {};  // the file the system resolved and would run, when known
+  char program[kPathBytes] = {};  // the file the system resolved and would run, or tried last
 };
 
 /// Asks the system whether start_process(command_line, project_path) would start the tool, and
-/// which file it would run, without running any of the tool's code. Returns 0 when the
-/// system answered (see `out.starts`), -1 when it refused the probe.
+/// which file it would run, without running any of the tool's code. Returns 0 when the system
+/// answered (see `out.starts`); a process that cannot be made at all is such an answer, since
+/// start_process makes one too. Windows always answers. Linux asks through a child that the
+/// probe traces; the child stops itself before its exec and goes on only once the probe has
+/// seen that stop as a trace's, so a sandbox that refuses ptrace, or one that makes it pretend,
+/// never lets the tool run. Where the trace is refused (under a tracer such as strace, too),
+/// returns -1 with `out` judged from the files: the launcher's own search, with each file judged
+/// as execve judges it (missing or not permitted, a program of this system, a "#!" line whose
+/// interpreter is judged the same way, or the format error).
 int probe_start(std::string_view command_line, const char* project_path, StartProbe& out);
 
 /// The arguments of a tool started from an argument vector.
@@ -125,10 +133,12 @@ struct ProgramLookup {
   bool certain = false;        // the search order was followed exactly (Linux), not guessed
 };
 
-/// Looks `name`, the program of `tool_command`, up as the start of the tool would: a name with a
-/// separator as a path, a bare one on the search path (on Windows also with ".exe", in the order
-/// CreateProcess searches). On Windows the name is read as start_process reads the whole tool
-/// command: as UTF-8 when `tool_command` is well-formed UTF-8, else in the ANSI code page.
+/// Looks `name`, a program to run, up: a name with a separator as a path, a bare one on the
+/// search path (on Windows also with ".exe", in the order CreateProcess searches). On Windows the
+/// name is read as start_process reads the whole tool command: as UTF-8 when `tool_command` is
+/// well-formed UTF-8, else in the ANSI code page. A file is judged by its kind and, on Linux, its
+/// execute permission, never by its format: this finds helpers such as a notifier, while whether
+/// a tool starts is probe_start's to say.
 void find_program(std::string_view name, std::string_view tool_command, ProgramLookup& out);
 
 /// Starts `program` with the argument vector `args` (null-terminated), with the standard

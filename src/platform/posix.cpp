@@ -1,4 +1,5 @@
 // The Linux (POSIX) side of the platform seam.
+#include <elf.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -16,6 +17,7 @@
 #include <cstring>
 
 #include "platform/command_line.hpp"
+#include "platform/exec_format.hpp"
 #include "platform/platform.hpp"
 #include "text/slice.hpp"
 #include "text/utf8.hpp"
@@ -88,9 +90,6 @@ int probe_pipe = -1;
 // Whether the child is a probe's, which also tells which files it tries.
 bool probing = false;
 
-// What a probing child writes when the system does not let it be traced.
-constexpr int kProbeRefused = INT_MIN;
-
 // In a probing child, tells the parent the file about to be tried.
 void tell_probe(const char* file, std::size_t length) {
   if (probing && length < kPathBytes) {
@@ -117,22 +116,21 @@ bool read_all(int fd, void* into, std::size_t size) {
   return true;
 }
 
-void copy_reason(int error, StartProbe& out) {
+// Records that the start would fail with `error`, in the system's own words.
+void fail_probe(int error, StartProbe& out) {
+  out.error = error;
+  out.not_found = error == ENOENT || error == ENOTDIR;
   const char* const text = ::strerror(error);
   const std::size_t length = std::min(std::strlen(text), sizeof out.reason - 1);
   std::memcpy(out.reason, text, length);
   out.reason[length] = '\0';
 }
 
-int refuse_probe(StartProbe& out) {
-  out.refused = true;
-  return -1;
-}
-
-// Waits for `child` to end or stop, retrying a wait that a signal interrupted. Returns false
-// when it cannot be waited for; `status` then says nothing.
-bool wait_for(pid_t child, int& status) {
-  while (::waitpid(child, &status, 0) < 0) {
+// Waits for `child` to end, or to stop as `options` (0 or WUNTRACED) have it, retrying a wait
+// that a signal interrupted. Returns false when it cannot be waited for; `status` then says
+// nothing.
+bool wait_for(pid_t child, int& status, int options) {
+  while (::waitpid(child, &status, options) < 0) {
     if (errno != EINTR) {
       return false;
     }
@@ -163,13 +161,19 @@ void prepare_tool_process() {
 #endif
 }
 
-// Runs `args[0]` with `args`, replacing this process; returns only when that fails, with the
-// error. A name with a '/' is the file itself; a bare name is looked up in each folder of PATH
-// in turn ("/bin:/usr/bin" when PATH is not set; an empty folder is the current one), going on
-// past a folder where it is missing or not permitted, as posix_spawnp does. A file that the
-// system cannot execute (no program, no "#!" line) is never handed to a shell. The launcher
-// and zerudud-check's probe both start through this one search.
-int exec_search(const char* const* args) {
+// Replaces this process with the program `file`, as execve does: returns only when that fails,
+// with errno set. A stand-in that judges instead returns 0 where execve would have started it.
+using ExecFunction = int (*)(const char* file, char* const argv[], char* const envp[]);
+
+// Runs `args[0]` with `args` through `exec`, replacing this process; returns only when that
+// fails, with the error, or with 0 when a stand-in for execve judged that it would start. A name
+// with a '/' is the file itself; a bare name is looked up in each folder of PATH in turn
+// ("/bin:/usr/bin" when PATH is not set; an empty folder is the current one), going on past a
+// folder where it is missing or not permitted, as posix_spawnp does. A file that the system
+// cannot execute (no program, no "#!" line) is never handed to a shell. The launcher and
+// zerudud-check's probe both start through this one search, and the probe judges through it
+// where the system will not be asked.
+int exec_search(const char* const* args, ExecFunction exec) {
   char* const* const argv = const_cast<char* const*>(args);
   const char* const name = args[0];
   const std::size_t name_length = std::strlen(name);
@@ -178,8 +182,7 @@ int exec_search(const char* const* args) {
   }
   if (std::strchr(name, '/') != nullptr) {
     tell_probe(name, name_length);
-    ::execve(name, argv, environ);
-    return errno;
+    return exec(name, argv, environ) == 0 ? 0 : errno;
   }
   const char* const path = std::getenv("PATH");
   std::string_view folders = path != nullptr ? path : "/bin:/usr/bin";
@@ -194,7 +197,9 @@ int exec_search(const char* const* args) {
       candidate[folder.size()] = '/';
       std::memcpy(candidate + folder.size() + slash, name, name_length + 1);
       tell_probe(candidate, folder.size() + slash + name_length);
-      ::execve(candidate, argv, environ);
+      if (exec(candidate, argv, environ) == 0) {
+        return 0;
+      }
       switch (errno) {
         case EACCES:
           denied = true;
@@ -214,6 +219,138 @@ int exec_search(const char* const* args) {
     }
     folders.remove_prefix(colon + 1);
   }
+}
+
+// The ELF programs that this build's system runs itself: of its own class, byte order and
+// machine.
+constexpr ElfKind kNativeElf = {
+    sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32,
+    __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? ELFDATA2MSB : ELFDATA2LSB,
+#if defined(__x86_64__)
+    EM_X86_64,
+#elif defined(__i386__)
+    EM_386,
+#elif defined(__aarch64__)
+    EM_AARCH64,
+#elif defined(__arm__)
+    EM_ARM,
+#elif defined(__riscv)
+    EM_RISCV,
+#elif defined(__powerpc64__)
+    EM_PPC64,
+#elif defined(__powerpc__)
+    EM_PPC,
+#elif defined(__s390x__)
+    EM_S390,
+#elif defined(__mips__)
+    EM_MIPS,
+#else
+#error "the ELF machine of this system is not known here"
+#endif
+};
+
+// The most "#!" interpreters that execve follows, each named by the one before; it fails with
+// ELOOP past them.
+constexpr int kMostInterpreters = 5;
+
+// The file that a judged start tried last; the header of the file judged; the interpreter that
+// its "#!" line names, which is judged next.
+char judged_file[kPathBytes];
+char exec_header[kExecHeaderSize];
+char interpreter[kExecHeaderSize];
+
+// A stand-in for execve that runs nothing: judges `file` as execve would. Returns 0 when execve
+// would start it, else -1 with errno set to execve's error.
+int judge_exec(const char* file, char* const* /*argv*/, char* const* /*envp*/) {
+  const std::size_t length = std::min(std::strlen(file), sizeof judged_file - 1);
+  std::memcpy(judged_file, file, length);
+  judged_file[length] = '\0';
+  const char* next = file;
+  for (int interpreters = 0;; ++interpreters) {
+    struct stat status;
+    if (::stat(next, &status) != 0) {
+      return -1;
+    }
+    // execve starts a regular file with execute permission only, and none from a file system
+    // mounted noexec, which faccessat sees too.
+    if (!S_ISREG(status.st_mode)) {
+      errno = EACCES;
+      return -1;
+    }
+    if (::faccessat(AT_FDCWD, next, X_OK, AT_EACCESS) != 0) {
+      return -1;
+    }
+    if (interpreters > kMostInterpreters) {
+      errno = ELOOP;
+      return -1;
+    }
+    const int fd = ::open(next, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+      // execve reads a file that may be executed but not read: what it holds is unknown here.
+      return 0;
+    }
+    std::size_t got = 0;
+    while (got < sizeof exec_header) {
+      const ssize_t part = ::read(fd, exec_header + got, sizeof exec_header - got);
+      if (part < 0 && errno == EINTR) {
+        continue;
+      }
+      if (part <= 0) {
+        break;
+      }
+      got += static_cast<std::size_t>(part);
+    }
+    ::close(fd);
+    const ExecHeader header = judge_exec_header({exec_header, got}, kNativeElf);
+    if (header.format == ExecFormat::program) {
+      return 0;
+    }
+    if (header.format == ExecFormat::unknown) {
+      errno = ENOEXEC;
+      return -1;
+    }
+    // The name lies within the header, so it fits.
+    std::memcpy(interpreter, header.interpreter.data(), header.interpreter.size());
+    interpreter[header.interpreter.size()] = '\0';
+    next = interpreter;
+  }
+}
+
+// The start judged where the system will not be asked: the launcher's own search, with each file
+// judged as execve judges it. Returns -1, with `out` filled.
+int judge_start(StartProbe& out) {
+  out.judged = true;
+  judged_file[0] = '\0';
+  const int error = exec_search(tool_arguments.args, judge_exec);
+  std::memcpy(out.program, judged_file, sizeof out.program);
+  if (error == 0) {
+    out.starts = true;
+  } else {
+    fail_probe(error, out);
+  }
+  return -1;
+}
+
+// Waits for `child`, which asked to be traced and then stopped itself, to stop, and lets it go on
+// when this process really traces it. Under a filter that makes ptrace pretend, PTRACE_TRACEME
+// returned 0 without a trace, the stop is an ordinary one (seen only with WUNTRACED), and
+// PTRACE_GETSIGINFO fills nothing. Returns false when the trace is not confirmed; the child has
+// then ended and been waited for.
+bool trace_confirmed(pid_t child) {
+  int status = 0;
+  if (wait_for(child, status, WUNTRACED) && !WIFSTOPPED(status)) {
+    return false;
+  }
+  siginfo_t info;
+  std::memset(&info, 0, sizeof info);
+  if (WIFSTOPPED(status) && WSTOPSIG(status) == SIGSTOP &&
+      ::ptrace(PTRACE_GETSIGINFO, child, nullptr, &info) == 0 && info.si_signo == SIGSTOP &&
+      ::ptrace(PTRACE_CONT, child, nullptr, nullptr) == 0) {
+    return true;
+  }
+  ::kill(child, SIGKILL);
+  wait_for(child, status, 0);
+  return false;
 }
 
 }  // namespace
@@ -310,7 +447,7 @@ int start_process(std::string_view command_line, const char* project_path) {
   if (child == 0) {
     probe_pipe = report[1];
     prepare_tool_process();
-    const int error = exec_search(tool_arguments.args);
+    const int error = exec_search(tool_arguments.args, ::execve);
     (void)!::write(report[1], &error, sizeof error);
     ::_exit(127);
   }
@@ -321,7 +458,7 @@ int start_process(std::string_view command_line, const char* project_path) {
   if (failed && child > 0) {
     // The child has ended; reap it, so that no zombie waits for the launcher's end.
     int status = 0;
-    wait_for(child, status);
+    wait_for(child, status, 0);
   }
   return failed ? -1 : 0;
 }
@@ -329,8 +466,7 @@ int start_process(std::string_view command_line, const char* project_path) {
 int probe_start(std::string_view command_line, const char* project_path, StartProbe& out) {
   out = StartProbe{};
   if (argument_vector(command_line, project_path, tool_arguments) <= 0) {
-    out.error = ENOENT;
-    copy_reason(ENOENT, out);
+    fail_probe(ENOENT, out);
     return 0;
   }
   // The child tells through the pipe which file it tries, then why it gave up; a successful
@@ -338,26 +474,38 @@ int probe_start(std::string_view command_line, const char* project_path, StartPr
   // instruction.
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) {
-    return refuse_probe(out);
+    return judge_start(out);
   }
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(report[0]);
     probe_pipe = report[1];
     probing = true;
-    if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
-      (void)!::write(report[1], &kProbeRefused, sizeof kProbeRefused);
+    // The stop lets the parent confirm the trace before anything of the tool's can run.
+    if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0 || ::raise(SIGSTOP) != 0) {
       ::_exit(127);
     }
     prepare_tool_process();
-    const int gave_up_with = -exec_search(tool_arguments.args);
+    const int gave_up_with = -exec_search(tool_arguments.args, ::execve);
     (void)!::write(report[1], &gave_up_with, sizeof gave_up_with);
     ::_exit(127);
   }
+  const int fork_error = errno;
   ::close(report[1]);
   if (child < 0) {
     ::close(report[0]);
-    return refuse_probe(out);
+    // A process that cannot be made at all, at a limit of processes or of memory, is the
+    // launcher's failure too: its own start makes one.
+    if (fork_error == EAGAIN || fork_error == ENOMEM) {
+      out.no_process = true;
+      fail_probe(fork_error, out);
+      return 0;
+    }
+    return judge_start(out);
+  }
+  if (!trace_confirmed(child)) {
+    ::close(report[0]);
+    return judge_start(out);
   }
   // What the child wrote: for each file tried its path's length and bytes, then, when no exec
   // succeeded, the error as a negative number.
@@ -367,7 +515,7 @@ int probe_start(std::string_view command_line, const char* project_path, StartPr
   while (read_all(report[0], &word, sizeof word)) {
     if (word < 0) {
       gave_up = true;
-      error = word == kProbeRefused ? word : -word;
+      error = -word;
       break;
     }
     if (word >= static_cast<int>(sizeof out.program) ||
@@ -378,22 +526,17 @@ int probe_start(std::string_view command_line, const char* project_path, StartPr
   }
   ::close(report[0]);
   int status = 0;
-  const bool stopped = wait_for(child, status) && WIFSTOPPED(status);
+  const bool stopped = wait_for(child, status, 0) && WIFSTOPPED(status);
   if (stopped) {
     ::kill(child, SIGKILL);
-    wait_for(child, status);
-  }
-  if (gave_up && error == kProbeRefused) {
-    return refuse_probe(out);
+    wait_for(child, status, 0);
   }
   if (gave_up) {
-    out.error = error;
-    out.not_found = error == ENOENT || error == ENOTDIR;
-    copy_reason(error, out);
+    fail_probe(error, out);
     return 0;
   }
   if (!stopped) {
-    return refuse_probe(out);
+    return judge_start(out);
   }
   out.starts = true;
   return 0;
@@ -459,7 +602,7 @@ int run_and_wait(const char* program, const char* const* args) {
     return kNotRun;
   }
   int status = 0;
-  if (!wait_for(child, status) || !WIFEXITED(status)) {
+  if (!wait_for(child, status, 0) || !WIFEXITED(status)) {
     return kNotRun;
   }
   const int code = WEXITSTATUS(status);

@@ -1,10 +1,22 @@
 // Golden reports of zerudud-check, run as a user runs it beside the launcher: they pin the
 // report's wording. The status it predicts is compared with the launcher's in every other
 // end-to-end case (see E2e::run).
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "e2e_harness.hpp"
 
 namespace zerudud_e2e {
 namespace {
+
+// Runs a command where ptrace only pretends, or refuses; see confine.cpp.
+constexpr const char* kConfineFile = ZERUDUD_E2E_CONFINE;
+// The leak check at the end of a sanitized build traces the process from a process of its own,
+// which neither a sandbox without ptrace nor the limit of processes allows.
+constexpr const char* kNoLeakCheck = "ASAN_OPTIONS=detect_leaks=0";
 
 struct GoldenCase {
   const char* name;
@@ -333,6 +345,143 @@ status 0: the tool is started
     EXPECT_EQ(got.out, replace_all(fill(c.report), "@APP@", app_.string()));
     EXPECT_EQ(got.err, "");
   }
+}
+
+// Where ptrace does not answer truly, the check runs nothing of the tool's and judges the start
+// from the files as the system would: the launcher's own search, each file by its format, a
+// "#!" line's interpreter too, at most five of them in a row.
+TEST_F(E2e, CheckWherePtraceDoesNotAnswer) {
+  struct Case {
+    const char* name;
+    const char* ptrace;  // how ptrace answers: "fake" (0, doing nothing) or "refuse" (EPERM)
+    const char* tool;    // @ROOT@/tool, executable; null: the tool is the recorder itself
+    int status;
+    const char* start;              // the report's line on the start
+    std::vector<std::string> args;  // what the recorder received; empty: it never ran
+    Skip skip = {};
+  };
+  constexpr Skip kLateFailure = {kUnderRunPrefix,
+                                 "valgrind ends a process whose exec the system refuses after "
+                                 "valgrind's own checks passed, and the start looks successful"};
+  const char* const to_recorder = "#!/bin/sh\nexec @TOOL@ \"$@\"\n";
+  const Case cases[] = {
+      {"a ptrace that only pretends to trace",
+       "fake",
+       nullptr,
+       0,
+       "judged from the files, the system would start \"@ROOT@/recorder\"",
+       {"@TOOL@", "p.prj"}},
+      {"neither a program nor a script",
+       "refuse",
+       "text\n",
+       -3,
+       "judged from the files, the system would refuse to start it: Exec format error "
+       "(\"@ROOT@/tool\")",
+       {}},
+      {"a missing interpreter",
+       "refuse",
+       "#!/zerudud-no-such-interpreter -x\n",
+       -3,
+       "judged from the files, the system would refuse to start it: No such file or directory "
+       "(\"@ROOT@/tool\")",
+       {},
+       kLateFailure},
+      {"a script whose interpreter runs",
+       "refuse",
+       to_recorder,
+       0,
+       "judged from the files, the system would start \"@ROOT@/tool\"",
+       {"@TOOL@", "p.prj"}},
+      {"scripts each the interpreter of the one before, five in a row",
+       "refuse",
+       "#! \t@ROOT@/s2\n",
+       0,
+       "judged from the files, the system would start \"@ROOT@/tool\"",
+       {"@TOOL@", "@ROOT@/s4", "@ROOT@/s3", "@ROOT@/s2", "@ROOT@/tool", "p.prj"}},
+      {"six in a row",
+       "refuse",
+       "#!@ROOT@/s1\n",
+       -3,
+       "judged from the files, the system would refuse to start it: Too many levels of symbolic "
+       "links (\"@ROOT@/tool\")",
+       {},
+       kLateFailure},
+  };
+  write_file(work_ / "p.prj", "<cpu>TOLV\n");
+  write_file(root_ / "s1", fill("#!@ROOT@/s2\n"));
+  write_file(root_ / "s2", fill("#!@ROOT@/s3\n"));
+  write_file(root_ / "s3", fill("#!@ROOT@/s4\n"));
+  write_file(root_ / "s4", fill("#!@ROOT@/s5\n"));
+  write_file(root_ / "s5", fill(to_recorder));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (left_out(c.name, c.skip)) {
+      continue;
+    }
+    std::error_code ignored;
+    fs::remove(record_, ignored);
+    write_settings(c.tool != nullptr ? "ZUD_OVOD_TOLV = @ROOT@/tool\n"
+                                     : "ZUD_OVOD_TOLV = @TOOL@\n");
+    if (c.tool != nullptr) {
+      write_file(root_ / "tool", fill(c.tool));
+    }
+    for (const char* const name : {"tool", "s1", "s2", "s3", "s4", "s5"}) {
+      fs::permissions(root_ / name, fs::perms::owner_all, ignored);
+    }
+    Launch launch({"p.prj"});
+    launch.within = {kConfineFile, c.ptrace};
+    launch.env = {kNoLeakCheck};
+    const Outcome predicted = run_program(checker_, launch);
+    EXPECT_EQ(read_record(record_), record_of({})) << "zerudud-check ran the tool";
+    EXPECT_EQ(predicted.status, exit_code(c.status));
+    EXPECT_NE(predicted.out.find("\n  " + fill(c.start) + "\n"), std::string::npos)
+        << predicted.out;
+    EXPECT_NE(predicted.out.find("\n(likely: "), std::string::npos) << predicted.out;
+    const Outcome got = run_program(launcher_, launch);
+    EXPECT_EQ(got.status, exit_code(c.status));
+    EXPECT_EQ(read_record(record_), record_of(c.args));
+  }
+}
+
+// Where the user has reached its limit of processes, the start fails: zerudud-check's probe
+// cannot make its own process either, and says so with the system's reason. Root ignores the
+// limit, so as root the programs run as the user "nobody".
+TEST_F(E2e, CheckAtTheLimitOfProcesses) {
+  write_settings("ZUD_OVOD_TOLV = @TOOL@\n");
+  write_file(work_ / "p.prj", "<cpu>TOLV\n");
+  Launch launch({"p.prj"});
+  launch.within = {"prlimit", "--nproc=1"};
+  launch.env = {kNoLeakCheck};
+  Account nobody = {};
+  if (::geteuid() == 0) {
+    const passwd* const user = ::getpwnam("nobody");
+    if (user == nullptr) {
+      test_left_out({conditions(), "root ignores the limit, and there is no user \"nobody\""});
+      GTEST_SKIP();
+    }
+    nobody = {user->pw_uid, user->pw_gid};
+    launch.account = &nobody;
+    using fs::perms;
+    const perms readable =
+        perms::owner_read | perms::owner_write | perms::group_read | perms::others_read;
+    for (const fs::path& folder : {root_, app_, work_}) {
+      fs::permissions(folder,
+                      readable | perms::owner_exec | perms::group_exec | perms::others_exec);
+    }
+    fs::permissions(app_ / "ZERUDUD.ini", readable);
+    fs::permissions(work_ / "p.prj", readable);
+  }
+  const Outcome predicted = run_program(checker_, launch);
+  EXPECT_EQ(predicted.status, exit_code(-3));
+  EXPECT_NE(predicted.out.find(
+                "\n  the system refuses to start it: " + std::string(std::strerror(EAGAIN)) +
+                "\n  hint: no new process can be made now: the user's limit of processes (ulimit "
+                "-u) or the system's memory is reached\n"),
+            std::string::npos)
+      << predicted.out;
+  const Outcome got = run_program(launcher_, launch);
+  EXPECT_EQ(got.status, exit_code(-3));
+  EXPECT_EQ(read_record(record_), record_of({}));
 }
 
 // The settings file alone, and the usage.

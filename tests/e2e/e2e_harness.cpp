@@ -522,6 +522,12 @@ PredictedStreams predicted_streams(std::string_view report) {
 Outcome E2e::run_program(const fs::path& program, const Launch& launch) {
   Command started =
       command(program, launch.argv0, launch.through_path, launch.args, launch.like_explorer);
+  if (!launch.within.empty()) {
+    std::vector<std::string> argv = launch.within;
+    argv.push_back(started.program);
+    argv.insert(argv.end(), started.argv.begin() + 1, started.argv.end());
+    started = {launch.within.front(), argv};
+  }
   std::vector<std::string> env = launch.env;
   env.push_back("ZERUDUD_E2E_RECORD=" + argument_path(record_));
   if (launch.through_path) {

@@ -210,6 +210,9 @@ struct Launch {
   bool descriptor_9 = false;         // the caller hands over descriptor 9 open, as `9>file` does
   std::vector<std::string> env;      // NAME=value, for the launcher and its tool
   const Account* account = nullptr;  // run as this user (this process must be root); null: as is
+  // A program and its first arguments that run the program of the run (after any run prefix),
+  // given its path and arguments, such as prlimit; argument 0 is then that path. Empty: none.
+  std::vector<std::string> within;
   // With a project argument, zerudud-check runs first with the same arguments: it must predict
   // the launcher's status and start nothing. Off where the two cannot meet the same files.
   bool predicted = true;

@@ -1,8 +1,8 @@
 // Asks the system, through platform::probe_start, whether the launcher would start a tool, and
 // prints what it said, one "name value" line each, for the tests of the start probe:
 //   prober TOOL_COMMAND PROJECT
-// The command line is built as the launcher builds it. Exit code 0 when the probe answered,
-// 1 when the system refused it, 64 for a wrong use.
+// The command line is built as the launcher builds it. Exit code 0 when the system answered,
+// 1 when it would not be asked and the start was judged from the files, 64 for a wrong use.
 #include <cstdio>
 
 #include "launcher/launcher.hpp"
@@ -27,6 +27,6 @@ int zerudud::platform::program(int argc, char** argv) {
   }
   const int answered = probe_start(command_line, argv[2], probe);
   std::printf("starts %d\nasked %d\nerror %d\nprogram %s\nreason %s\n", probe.starts ? 1 : 0,
-              probe.refused ? 0 : 1, probe.error, probe.program, probe.reason);
+              probe.judged ? 0 : 1, probe.error, probe.program, probe.reason);
   return answered == 0 ? 0 : 1;
 }

@@ -113,6 +113,7 @@ EOF
   cat <<'EOF'
 ./share/
 ./share/applications/
+./share/applications/zerudud-check.desktop 644
 ./share/applications/zerudud.desktop 644
 ./share/doc/
 ./share/doc/zerudud/

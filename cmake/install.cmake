@@ -51,7 +51,7 @@ install(CODE "
 install(FILES man/zerudud.1 man/zerudud-check.1 man/zerudud-associate.1
   DESTINATION ${zerudud_share_dir}/man/man1)
 install(FILES man/ZERUDUD.ini.5 DESTINATION ${zerudud_share_dir}/man/man5)
-install(FILES desktop/zerudud.desktop desktop/zerudud-check.desktop
+install(FILES desktop/zerudud.desktop desktop/zerudud.explain.desktop
   DESTINATION ${zerudud_share_dir}/applications)
 install(FILES desktop/zerudud.xml DESTINATION ${zerudud_share_dir}/mime/packages)
 install(FILES README.md LICENSE DESTINATION ${zerudud_share_dir}/doc/zerudud)

@@ -170,7 +170,7 @@ package=$mime_dir/packages/zerudud-user.xml
 applications=$data_home/applications
 # The desktop entries: the one that opens a project, and the one that explains it in a terminal
 # (listed under Open With). Names without a blank, so that a plain loop takes them.
-entries="zerudud.desktop zerudud-check.desktop"
+entries="zerudud.desktop zerudud.explain.desktop"
 mimeapps=$config_home/mimeapps.list
 # The record of what this script did to mimeapps.list: the file before the script first changed
 # it (none when there was no file), and the file as the script last left it.

@@ -33,7 +33,7 @@ done
 desktop_entry_valid() {
   desktop-file-validate "$1" >"$work/validate" 2>&1 && is_empty "$work/validate"
 }
-for entry in zerudud.desktop zerudud-check.desktop; do
+for entry in zerudud.desktop zerudud.explain.desktop; do
   check "desktop-file-validate $entry" desktop_entry_valid "$source_dir/desktop/$entry"
 done
 

@@ -72,6 +72,14 @@ grep -v '^$' "$home/.config/mimeapps.list" >"$work/mimeapps.before"
 # install under /usr or /usr/local: the user gets the file names alone.
 data_dirs="$prefix/share:/usr/share"
 user_path="$work/tools:$prefix/bin:/usr/bin:/bin"
+# Where the user has chosen no application for the type, a project opens in zerudud, not in the
+# explain entry's terminal.
+default_is() {
+  as_user "$data_dirs" "$user_path" gio mime application/x-zerudud-project >"$work/out" 2>&1
+  grep -q "^Default application for .*: $1\$" "$work/out" || { sed 's/^/  | /' "$work/out"; return 1; }
+}
+check "installed entry: no choice of the user's: the default application is zerudud.desktop" \
+  default_is zerudud.desktop
 check "installed entry: zerudud-associate .zproj" \
   quietly as_user "$data_dirs" "$user_path" zerudud-associate .zproj
 check "installed entry: the user's MIME package is well-formed XML" \
@@ -88,7 +96,7 @@ registered() {
     return 1
   fi
 }
-for entry in zerudud.desktop zerudud-check.desktop; do
+for entry in zerudud.desktop zerudud.explain.desktop; do
   check "installed entry: $entry is registered for the type" registered "$entry"
 done
 check "installed entry: a tagged .zproj is a project" \
@@ -176,7 +184,7 @@ for command in sh awk sed grep cat cmp mv rm mkdir rmdir dirname readlink tr env
 done
 user_path="$work/tools:$work/bin"
 entry=$home/.local/share/applications/zerudud.desktop
-explain_entry=$home/.local/share/applications/zerudud-check.desktop
+explain_entry=$home/.local/share/applications/zerudud.explain.desktop
 check "own entry: zerudud-associate .zproj" \
   quietly as_user "$data_dirs" "$user_path" "$prefix/bin/zerudud-associate" .zproj
 check "own entry: zerudud-associate .zp2" \

@@ -113,8 +113,8 @@ EOF
   cat <<'EOF'
 ./share/
 ./share/applications/
-./share/applications/zerudud-check.desktop 644
 ./share/applications/zerudud.desktop 644
+./share/applications/zerudud.explain.desktop 644
 ./share/doc/
 ./share/doc/zerudud/
 ./share/doc/zerudud/LICENSE 644

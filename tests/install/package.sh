@@ -110,7 +110,7 @@ check "deb: the sample settings in /etc" cmp "$source_dir/example/ZERUDUD.ini" /
 # dpkg's triggers bring the MIME and desktop databases up to date, with no script of ours.
 check "deb: the MIME database knows the type" \
   grep -qx application/x-zerudud-project /usr/share/mime/types
-for entry in zerudud.desktop zerudud-check.desktop; do
+for entry in zerudud.desktop zerudud.explain.desktop; do
   check "deb: the desktop database knows $entry" \
     grep -q "^application/x-zerudud-project=\\(.*;\\)\\{0,1\\}$entry;" \
     /usr/share/applications/mimeinfo.cache

@@ -5,7 +5,8 @@
 #   bin/                 zerudud and zerudud-check as relative symbolic links into
 #                        ../lib/zerudud/, and the zerudud-associate script
 #   share/man/           the manual pages
-#   share/applications/  the desktop entry, share/mime/packages/ the project file type
+#   share/applications/  the desktop entries (open, and explain in a terminal),
+#                        share/mime/packages/ the project file type
 #   share/doc/zerudud/   README.md and LICENSE
 #
 # The sample settings are installed only where no ZERUDUD.ini is yet: an install never
@@ -50,7 +51,8 @@ install(CODE "
 install(FILES man/zerudud.1 man/zerudud-check.1 man/zerudud-associate.1
   DESTINATION ${zerudud_share_dir}/man/man1)
 install(FILES man/ZERUDUD.ini.5 DESTINATION ${zerudud_share_dir}/man/man5)
-install(FILES desktop/zerudud.desktop DESTINATION ${zerudud_share_dir}/applications)
+install(FILES desktop/zerudud.desktop desktop/zerudud.explain.desktop
+  DESTINATION ${zerudud_share_dir}/applications)
 install(FILES desktop/zerudud.xml DESTINATION ${zerudud_share_dir}/mime/packages)
 install(FILES README.md LICENSE DESTINATION ${zerudud_share_dir}/doc/zerudud)
 

@@ -1,8 +1,9 @@
 #!/bin/sh
 # zerudud-associate: makes zerudud open project files by name pattern for the user who runs it,
-# through the freedesktop.org shared MIME database and the user's mimeapps.list; --remove undoes
-# it. Installed in the bin folder of a prefix, beside zerudud-check, and reads the installed
-# type definition and desktop entry from the prefix's share folder.
+# through the freedesktop.org shared MIME database and the user's mimeapps.list, with a second
+# application for them, "Explain with zerudud-check"; --remove undoes it. Installed in the bin
+# folder of a prefix, beside zerudud-check, and reads the installed type definition and desktop
+# entries from the prefix's share folder.
 set -u
 LC_ALL=C
 export LC_ALL
@@ -136,7 +137,8 @@ case ${1-} in
     usage
     echo
     echo "Makes zerudud the application that opens files named *.EXT (for each .EXT given) for"
-    echo "this user; patterns from earlier runs are kept. --remove takes back what it did."
+    echo "this user, and lists \"Explain with zerudud-check\" under Open With for them; patterns"
+    echo "from earlier runs are kept. --remove takes back what it did."
     exit 0
     ;;
   --remove)
@@ -165,7 +167,10 @@ data_home=$(base_dir "${XDG_DATA_HOME-}" "$HOME/.local/share")
 config_home=$(base_dir "${XDG_CONFIG_HOME-}" "$HOME/.config")
 mime_dir=$data_home/mime
 package=$mime_dir/packages/zerudud-user.xml
-user_entry=$data_home/applications/zerudud.desktop
+applications=$data_home/applications
+# The desktop entries: the one that opens a project, and the one that explains it in a terminal
+# (listed under Open With). Names without a blank, so that a plain loop takes them.
+entries="zerudud.desktop zerudud.explain.desktop"
 mimeapps=$config_home/mimeapps.list
 # The record of what this script did to mimeapps.list: the file before the script first changed
 # it (none when there was no file), and the file as the script last left it.
@@ -183,11 +188,15 @@ if [ "$remove" = yes ]; then
     refresh update-mime-database "$mime_dir"
     echo "removed $package"
   fi
-  if is_ours "$user_entry"; then
-    rm -f "$user_entry" || fail "cannot remove $user_entry"
-    refresh update-desktop-database "$data_home/applications"
-    echo "removed $user_entry"
-  fi
+  removed=no
+  for entry in $entries; do
+    if is_ours "$applications/$entry"; then
+      rm -f "$applications/$entry" || fail "cannot remove $applications/$entry"
+      echo "removed $applications/$entry"
+      removed=yes
+    fi
+  done
+  [ "$removed" = no ] || refresh update-desktop-database "$applications"
   forget_default
   forget_record
   exit 0
@@ -202,10 +211,11 @@ bin_dir=$(cd -P -- "$(dirname -- "$self")" && pwd -P) || fail "cannot find my ow
 prefix=$(dirname -- "$bin_dir")
 check=$bin_dir/zerudud-check
 system_package=$prefix/share/mime/packages/zerudud.xml
-system_entry=$prefix/share/applications/zerudud.desktop
 [ -x "$check" ] || fail "no zerudud-check beside me in $bin_dir"
 [ -f "$system_package" ] || fail "no $system_package"
-[ -f "$system_entry" ] || fail "no $system_entry"
+for entry in $entries; do
+  [ -f "$prefix/share/applications/$entry" ] || fail "no $prefix/share/applications/$entry"
+done
 
 # The patterns: those of an earlier run and the new ones, each once.
 patterns=$(
@@ -230,51 +240,67 @@ mkdir -p "$mime_dir/packages" || fail "cannot make $mime_dir/packages"
 refresh update-mime-database "$mime_dir"
 echo "$(printf '%s\n' "$patterns" | tr '\n' ' ')-> $type ($package)"
 
-# The installed desktop entry starts zerudud-check by bare name. Where that entry is not in the
-# search path, or that name is not on PATH, the user gets a copy that names it in full.
-system_wide=no
-if command -v zerudud-check >/dev/null 2>&1; then
-  case ${XDG_DATA_DIRS-} in "") dirs=/usr/local/share:/usr/share ;; *) dirs=$XDG_DATA_DIRS ;; esac
+# The installed desktop entries start zerudud-check by bare name. Where an entry is not in the
+# search path, or that name is not on PATH, the user gets a copy of it that names it in full.
+check_on_path=no
+command -v zerudud-check >/dev/null 2>&1 && check_on_path=yes
+case ${XDG_DATA_DIRS-} in "") data_dirs=/usr/local/share:/usr/share ;; *) data_dirs=$XDG_DATA_DIRS ;; esac
+
+# The first data folder of the search path that holds the installed entry $1; none: "no".
+installed_in() {
+  found=no
+  [ "$check_on_path" = yes ] || { echo no; return; }
   old_ifs=$IFS
   IFS=:
   set -f
-  for dir in $dirs; do
-    case $dir in /*) [ -f "$dir/applications/zerudud.desktop" ] && system_wide=$dir ;; esac
-    [ "$system_wide" != no ] && break
+  for dir in $data_dirs; do
+    case $dir in /*) [ -f "$dir/applications/$1" ] && found=$dir ;; esac
+    [ "$found" != no ] && break
   done
   set +f
   IFS=$old_ifs
-fi
-if [ "$system_wide" != no ]; then
-  if is_ours "$user_entry"; then
-    rm -f "$user_entry" || fail "cannot remove $user_entry"
-    refresh update-desktop-database "$data_home/applications"
-  fi
-  echo "desktop entry: $system_wide/applications/zerudud.desktop"
-elif [ -f "$user_entry" ] && ! is_ours "$user_entry"; then
-  echo "desktop entry: $user_entry (yours; left as it is)"
-else
-  case $check in
-    *"
+  echo "$found"
+}
+
+changed=no
+for entry in $entries; do
+  user_entry=$applications/$entry
+  system_wide=$(installed_in "$entry")
+  if [ "$system_wide" != no ]; then
+    if is_ours "$user_entry"; then
+      rm -f "$user_entry" || fail "cannot remove $user_entry"
+      changed=yes
+    fi
+    echo "desktop entry: $system_wide/applications/$entry"
+  elif [ -f "$user_entry" ] && ! is_ours "$user_entry"; then
+    echo "desktop entry: $user_entry (yours; left as it is)"
+  else
+    case $check in
+      *"
 "*) fail "cannot name $check in a desktop entry (it holds a line feed)" ;;
-  esac
-  if printf '%s' "$check" | tr -d '\t' | grep -q '[[:cntrl:]]'; then
-    fail "cannot name $check in a desktop entry (it holds a control character)"
+    esac
+    if printf '%s' "$check" | tr -d '\t' | grep -q '[[:cntrl:]]'; then
+      fail "cannot name $check in a desktop entry (it holds a control character)"
+    fi
+    mkdir -p "$applications" || fail "cannot make $applications"
+    quoted=$(exec_quote "$check")
+    # GLib looks for the program that the first word of Exec names before it turns %% into %,
+    # so it finds no program whose path holds a percent sign: env starts that one.
+    case $check in *%*) quoted="env $quoted" ;; esac
+    # The copy runs what the installed entry runs, with the program named in full.
+    arguments=$(sed -n 's/^Exec=zerudud-check //p' "$prefix/share/applications/$entry")
+    {
+      echo "# $marker"
+      # Through the environment: awk -v and sed replacements would take its backslashes.
+      EXEC_LINE="Exec=$quoted $arguments" \
+        awk '/^Exec=/ { print ENVIRON["EXEC_LINE"]; next } { print }' \
+        "$prefix/share/applications/$entry"
+    } | write_file "$user_entry" || exit 1
+    changed=yes
+    echo "desktop entry: $user_entry"
   fi
-  mkdir -p "$data_home/applications" || fail "cannot make $data_home/applications"
-  quoted=$(exec_quote "$check")
-  # GLib looks for the program that the first word of Exec names before it turns %% into %,
-  # so it finds no program whose path holds a percent sign: env starts that one.
-  case $check in *%*) quoted="env $quoted" ;; esac
-  {
-    echo "# $marker"
-    # Through the environment: awk -v and sed replacements would take its backslashes.
-    EXEC_LINE="Exec=$quoted --open %f" \
-      awk '/^Exec=/ { print ENVIRON["EXEC_LINE"]; next } { print }' "$system_entry"
-  } | write_file "$user_entry" || exit 1
-  refresh update-desktop-database "$data_home/applications"
-  echo "desktop entry: $user_entry"
-fi
+done
+[ "$changed" = no ] || refresh update-desktop-database "$applications"
 
 # A file changed since the script last left it starts a new record.
 if ! unchanged_since; then

@@ -21,14 +21,14 @@ using platform::Stream;
 
 constexpr int kUsageError = 64;
 constexpr std::string_view kUsage =
-    "usage: zerudud-check [--settings FILE] [--] PROJECT\n"
-    "       zerudud-check [--settings FILE]\n"
+    "usage: zerudud-check [--wait] [--settings FILE] [--] PROJECT\n"
+    "       zerudud-check [--wait] [--settings FILE]\n"
     "       zerudud-check --open FILE\n"
     "       zerudud-check --help | --version\n";
 // Windows opens projects from the desktop through zerududw.exe, so there is no --open.
 constexpr std::string_view kWindowsUsage =
-    "usage: zerudud-check [--settings FILE] [--] PROJECT\n"
-    "       zerudud-check [--settings FILE]\n"
+    "usage: zerudud-check [--wait] [--settings FILE] [--] PROJECT\n"
+    "       zerudud-check [--wait] [--settings FILE]\n"
     "       zerudud-check --help | /? | --version\n";
 
 std::string_view usage() {
@@ -279,7 +279,8 @@ int open_project(const char* argument0, const char* project) {
 
 }  // namespace
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv, bool& wait) {
+  wait = false;
   const char* given_settings = nullptr;
   const char* project = nullptr;
   int at = 1;
@@ -314,6 +315,10 @@ int run(int argc, char** argv) {
         return kUsageError;
       }
       return open_project(argc > 0 ? argv[0] : "", argv[at + 1]);
+    }
+    if (argument == "--wait") {
+      wait = true;
+      continue;
     }
     if (argument == "--settings") {
       if (at + 1 >= argc) {

@@ -6,6 +6,8 @@ namespace zerudud::check {
 
 /// The whole explainer: reads its arguments, writes the report on standard output and returns
 /// the status the launcher would return (0 or -5 without a project; 64 for a usage error).
-int run(int argc, char** argv);
+/// Sets `wait` when the arguments before the one that ended the run asked, with --wait, for a
+/// key press after the report: a terminal opened for the report alone closes with it.
+int run(int argc, char** argv, bool& wait);
 
 }  // namespace zerudud::check

@@ -1,26 +1,49 @@
 @echo off
-rem Makes Windows open project files with the zerududw.exe beside this script, for the current
-rem user only:
+rem Links project files to the zerududw.exe beside this script, for the current user only:
 rem   zerudud-associate.cmd .ext [.ext ...]   files ending in each .ext open with zerududw.exe
-rem   zerudud-associate.cmd /remove           undoes that
-rem Everything lies under HKCU\Software\Classes, so no administrator is needed: the ProgID
-rem ZeruDud.Project, whose default value is the type name, whose shell\open\command starts
-rem zerududw.exe with the file and whose DefaultIcon is zerududw.exe's icon; and for each
-rem extension its default value, which names the ProgID, and the ProgID's value in its
-rem OpenWithProgids. /remove takes out exactly that: the ProgID, its OpenWithProgids values, the
-rem extensions' default values that still name it, and an extension key (or its OpenWithProgids)
-rem only when nothing else is left in it; other programs' values and keys stay. A program chosen
-rem in Explorer's "Open with" wins over all of it and is left alone.
-rem Exit status: 0 done, 1 the registry refused, 2 usage.
-rem Failures are seen by "if errorlevel 1": Wine's cmd does not honour || and &&.
+rem   zerudud-associate.cmd                   asks for the extensions in its console, then links
+rem                                           them (the Start menu entry "Link project files to
+rem                                           zerudud" starts it so)
+rem   zerudud-associate.cmd /remove           takes it all back, asking nothing
+rem Everything lies under HKCU, so no administrator is needed. Under HKCU\Software\Classes: the
+rem ProgID ZeruDud.Project, whose default value is the type name, whose DefaultIcon is
+rem zerududw.exe's icon, whose shell\open\command starts zerududw.exe with the file, and whose
+rem shell\explain, with the menu text "Explain with zerudud-check", starts zerudud-check.exe with
+rem it (a console program: Windows gives it a console of its own, where it waits for a key); and
+rem for each extension its default value, which names the ProgID, and the ProgID's value in its
+rem OpenWithProgids. An extension's default that named another ProgID is recorded under
+rem HKCU\Software\zerudud\Replaced: one value per extension, named as the extension with its dot,
+rem whose data is that ProgID.
+rem /remove takes out exactly that: the ProgID, its OpenWithProgids values, the extensions'
+rem default values that still name it (given back to the recorded ProgID where there is one),
+rem the record, and an extension key (or its OpenWithProgids, or HKCU\Software\zerudud) only
+rem when nothing else is left in it; other programs' values and keys stay. A program chosen in
+rem Explorer's "Open with" wins over all of it and is left alone.
+rem Exit status: 0 done (also when nothing was linked, or there was nothing to remove), 1 a
+rem program is missing or the registry refused a change, 2 usage.
+rem reg's outcome is judged by its exit status alone, never by its text: Wine's reg writes its
+rem errors on standard output, where they would read as a value. Failures are seen by
+rem "if errorlevel 1": Wine's cmd does not honour || and &&. Every exit /b names its status:
+rem Wine's cmd ends a bare exit /b with 0.
 setlocal EnableExtensions DisableDelayedExpansion
 set "classes=HKCU\Software\Classes"
 set "progid=ZeruDud.Project"
 set "type_name=zerudud project"
+set "explain_text=Explain with zerudud-check"
+set "replaced=HKCU\Software\zerudud\Replaced"
 rem The folder of this script, from whatever folder it was started.
+set "folder=%~dp0"
+set "folder=%folder:~0,-1%"
 set "exe=%~dp0zerududw.exe"
+set "check=%~dp0zerudud-check.exe"
+rem The characters of an extension after its dot.
+set "allowed=abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-"
+set "bad="
 
-if "%~1"=="" goto usage
+if "%~1"=="" (
+  if not "%~2"=="" goto usage
+  goto ask
+)
 if "%~1"=="/?" goto help
 if /i "%~1"=="/remove" (
   if not "%~2"=="" goto usage
@@ -29,121 +52,259 @@ if /i "%~1"=="/remove" (
 rem Every extension is checked before the registry is touched.
 call :check_extensions %*
 if errorlevel 1 goto usage
-if not exist "%exe%" (
-  echo zerudud-associate: there is no zerududw.exe beside this script>&2
-  exit /b 1
-)
+call :link %*
+exit /b %errorlevel%
 
-reg add "%classes%\%progid%" /ve /d "%type_name%" /f >nul
-if errorlevel 1 goto failed
-rem reg.exe reads \" as a quote. The path goes in by delayed expansion, after cmd has read the
-rem line, so that no character of it (such as & or ^) means anything to cmd.
+rem Started without arguments, as from the Start menu: the console is the script's own and
+rem closes when it ends, so it asks first and waits for a key at the end.
+:ask
+echo Link project files to zerudud
+echo.
+echo Project files whose names end in the extensions you give will open with zerudud when you
+echo double-click them (for you alone). Write the extensions apart by blanks, as in: .proj .zproj
+:ask_again
+echo.
+set "answer="
+set "bad="
+set /p "answer=Extensions (Enter alone links none): "
+call :check_answer
+if errorlevel 2 goto ask_again_why
+if errorlevel 1 goto ask_nothing
+call :link %answer%
+set "status=%errorlevel%"
+goto ask_end
+:ask_again_why
+if defined bad goto ask_again_bad
+echo Write each extension as a dot and then letters, digits, _ or -, apart by blanks.
+goto ask_again
+:ask_again_bad
 setlocal EnableDelayedExpansion
-reg add "%classes%\%progid%\shell\open\command" /ve /d "\"!exe!\" \"%%1\"" /f >nul
-if errorlevel 1 goto failed
-reg add "%classes%\%progid%\DefaultIcon" /ve /d "\"!exe!\",0" /f >nul
-if errorlevel 1 goto failed
-echo %progid% opens with "!exe!"
+echo !bad! is not an extension: write a dot and then letters, digits, _ or -.
 endlocal
-call :add_extensions %*
-if errorlevel 1 goto failed
-exit /b 0
+goto ask_again
+:ask_nothing
+echo Nothing was linked. To link project files later, choose "Link project files to zerudud"
+echo in the Start menu, or run: zerudud-associate.cmd .proj
+set "status=0"
+:ask_end
+echo.
+echo Press a key to close.
+pause >nul
+exit /b %status%
 
-:remove
-for /f "delims=" %%k in ('reg query "%classes%" 2^>nul') do (
-  call :remove_extension "%%k"
-  if errorlevel 1 goto failed
-)
-reg query "%classes%\%progid%" >nul 2>&1
-if errorlevel 1 exit /b 0
-reg delete "%classes%\%progid%" /f >nul
-if errorlevel 1 goto failed
-echo removed %progid%
+rem check_answer: errorlevel 0 when the answer is a list of extensions, 1 when it is empty or
+rem blank, 2 when it is not a list of extensions (with bad set when one word is not).
+:check_answer
+if not defined answer exit /b 1
+rem The answer is tested as quoted text, which a quote in it would end early: each quote becomes
+rem a '+', which is refused as well. Wine's cmd expands no !var:a=b!, so only %%var:a=b%% is used.
+set "probe=%answer:"=+%"
+set "probe=%probe: =%"
+set "probe=%probe:	=%"
+if not defined probe exit /b 1
+for /f "delims=.%allowed%" %%c in (".%probe%") do exit /b 2
+rem Only allowed characters, blanks and tabs are left, so the answer can be read as arguments.
+call :check_extensions %answer%
+if errorlevel 1 exit /b 2
 exit /b 0
 
 :help
 call :print_usage
+echo.
+echo Makes the project files whose names end in each .ext open with the zerududw.exe beside
+echo this script when you double-click them, for you alone (no administrator is needed), and
+echo adds "%explain_text%" to their menu, which shows what zerudud would do with a
+echo project. Another program's file type that an extension named is noted, and /remove gives
+echo the extension back to it. Started without arguments, it asks for the extensions. /remove
+echo takes back all it did.
 exit /b 0
 
 :usage
+if not defined bad goto usage_lines
+setlocal EnableDelayedExpansion
+echo !bad! is not an extension: write a dot and then letters, digits, _ or -.>&2
+endlocal
+:usage_lines
 call :print_usage 1>&2
 exit /b 2
 
-:failed
-echo zerudud-associate: the registry refused a change>&2
-exit /b 1
-
 :print_usage
-echo usage: zerudud-associate.cmd .ext [.ext ...]  ^|  zerudud-associate.cmd /remove
+echo Usage: zerudud-associate.cmd .ext [.ext ...]   link files ending in each .ext to zerudud
+echo        zerudud-associate.cmd                   ask for the extensions, then link them
+echo        zerudud-associate.cmd /remove           take back all it did
 exit /b 0
 
-rem check_extensions EXTENSION...: fails unless each is a dot and then letters, digits, '_' or
-rem '-'. A second dot is refused too: Windows takes only what follows the last dot.
+rem check_extensions EXTENSION...: fails, with bad set to the first that is not one, unless each
+rem is a dot and then allowed characters. A second dot is refused too: Windows takes only what
+rem follows the last dot.
 :check_extensions
 if "%~1"=="" exit /b 0
 set "extension=%~1"
+set "bad=%~1"
 if not "%extension:~0,1%"=="." exit /b 1
 set "rest=%extension:~1%"
 if not defined rest exit /b 1
 if not "%rest:.=%"=="%rest%" exit /b 1
 rem Every allowed character is a delimiter, so a token is left only by one that is not. The
 rem text begins with the dot, so that it never begins with the end-of-line character ';'.
-set "allowed=.abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-"
-for /f "delims=%allowed%" %%c in ("%extension%") do exit /b 1
+for /f "delims=.%allowed%" %%c in ("%extension%") do exit /b 1
+set "bad="
 shift
 goto check_extensions
+
+rem link EXTENSION...: writes the ProgID with its icon and its two verbs, then points each
+rem extension at it. Returns 0, or 1 after a message.
+:link
+set "missing=zerududw.exe"
+if not exist "%exe%" goto missing
+set "missing=zerudud-check.exe"
+if not exist "%check%" goto missing
+reg add "%classes%\%progid%" /ve /d "%type_name%" /f >nul
+if errorlevel 1 goto refused
+rem reg.exe reads \" as a quote. The paths go in by delayed expansion, after cmd has read the
+rem line, so that no character of them (such as & or ^) means anything to cmd.
+setlocal EnableDelayedExpansion
+reg add "%classes%\%progid%\DefaultIcon" /ve /d "\"!exe!\",0" /f >nul
+if errorlevel 1 goto refused
+reg add "%classes%\%progid%\shell\open\command" /ve /d "\"!exe!\" \"%%1\"" /f >nul
+if errorlevel 1 goto refused
+reg add "%classes%\%progid%\shell\explain" /ve /d "%explain_text%" /f >nul
+if errorlevel 1 goto refused
+reg add "%classes%\%progid%\shell\explain\command" /ve /d "\"!check!\" \"%%1\"" /f >nul
+if errorlevel 1 goto refused
+echo Project files open with "!exe!".
+endlocal
+call :add_extensions %*
+if errorlevel 1 goto refused
+echo Their menu also offers "%explain_text%", which shows what zerudud would do with one.
+exit /b 0
+
+:missing
+setlocal EnableDelayedExpansion
+echo There is no %missing% beside this script (in !folder!); nothing was changed.>&2
+endlocal
+exit /b 1
+
+:refused
+echo The registry refused a change, so not all was done. Run the script again, or run>&2
+echo zerudud-associate.cmd /remove to take back what was done.>&2
+exit /b 1
 
 :add_extensions
 if "%~1"=="" exit /b 0
 call :default_value "%classes%\%~1"
-if not "%value%"=="-" if not "%value%"=="%progid%" (
-  echo %~1 opened with %value% before; it now opens with zerudud
-)
+if "%value%"=="%progid%" goto add_extension
+if "%value%"=="-" goto forget_replaced
+rem Another program's file type: recorded, so that /remove can give the extension back to it.
+reg add "%replaced%" /v "%~1" /d "%value%" /f >nul
+if errorlevel 1 exit /b 1
+echo Files ending in %~1 opened with %value%; they now open with zerudud.
+goto add_extension
+rem A record left from an earlier link would give the extension to a program it no longer names.
+:forget_replaced
+reg query "%replaced%" /v "%~1" >nul 2>&1
+if errorlevel 1 goto add_extension_said
+reg delete "%replaced%" /v "%~1" /f >nul
+if errorlevel 1 exit /b 1
+:add_extension_said
+echo Files ending in %~1 now open with zerudud.
+:add_extension
 reg add "%classes%\%~1" /ve /d "%progid%" /f >nul
 if errorlevel 1 exit /b 1
 reg add "%classes%\%~1\OpenWithProgids" /v "%progid%" /t REG_NONE /f >nul
 if errorlevel 1 exit /b 1
-echo %~1 is a %type_name% (%progid%)
 shift
 goto add_extensions
 
-rem default_value KEY: sets value to the key's default value, or "-" when it has none. The
-rem last line of the query is the value's: name, type and data apart by four blanks. Only the
-rem data is read, since the name "(Default)" depends on the display language.
-:default_value
-set "value=-"
-for /f "tokens=*" %%l in ('reg query "%~1" /ve 2^>nul') do set "value=%%l"
-set "value=%value:*REG_SZ    =%"
-if "%value%"=="(value not set)" set "value=-"
+:remove
+set "removed=0"
+reg query "%classes%" >nul 2>&1
+if errorlevel 1 goto remove_progid
+for /f "delims=" %%k in ('reg query "%classes%" 2^>nul') do (
+  call :remove_extension "%%k"
+  if errorlevel 1 goto refused
+)
+:remove_progid
+reg query "%classes%\%progid%" >nul 2>&1
+if errorlevel 1 goto remove_record
+reg delete "%classes%\%progid%" /f >nul
+if errorlevel 1 goto refused
+echo Removed the file type %progid%, with its Open and Explain commands.
+set /a removed+=1
+:remove_record
+reg query "%replaced%" >nul 2>&1
+if errorlevel 1 goto removed
+reg delete "%replaced%" /f >nul
+if errorlevel 1 goto refused
+call :delete_if_empty "HKEY_CURRENT_USER\Software\zerudud"
+if errorlevel 1 goto refused
+:removed
+if "%removed%"=="0" echo Nothing to remove: no project files are linked to zerudud.
 exit /b 0
 
 rem remove_extension LINE: LINE is one line of "reg query" for the classes key; when it names
-rem an extension key, the ProgID's value in its OpenWithProgids and its default value, where
-rem that still names the ProgID, are deleted, and then each of the two keys that holds nothing
-rem else.
+rem an extension key, the ProgID's value in its OpenWithProgids is deleted, and its default
+rem value, where that still names the ProgID, is given back to the recorded ProgID or deleted;
+rem then each of the two keys that it changed and that holds nothing else is deleted.
 :remove_extension
 set "key=%~1"
 set "name=%key:*\Software\Classes\=%"
 if not "%name:~0,1%"=="." exit /b 0
+set "listed=no"
 reg query "%key%\OpenWithProgids" /v "%progid%" >nul 2>&1
-if not errorlevel 1 (
-  reg delete "%key%\OpenWithProgids" /v "%progid%" /f >nul
-  if errorlevel 1 exit /b 1
-  call :delete_if_empty "%key%\OpenWithProgids"
-  if errorlevel 1 exit /b 1
-)
+if errorlevel 1 goto remove_default
+reg delete "%key%\OpenWithProgids" /v "%progid%" /f >nul
+if errorlevel 1 exit /b 1
+set "listed=yes"
+call :delete_if_empty "%key%\OpenWithProgids"
+if errorlevel 1 exit /b 1
+:remove_default
 call :default_value "%key%"
-if "%value%"=="%progid%" (
-  reg delete "%key%" /ve /f >nul
-  if errorlevel 1 exit /b 1
-  echo removed %name%
-)
+if "%value%"=="%progid%" goto remove_ours
+if "%listed%"=="no" exit /b 0
+set /a removed+=1
+echo Files ending in %name% no longer list zerudud under Open with.
+goto remove_if_empty
+:remove_ours
+set /a removed+=1
+call :read_value "%replaced%" /v "%name%"
+if "%value%"=="-" goto remove_default_value
+reg add "%key%" /ve /d "%value%" /f >nul
+if errorlevel 1 exit /b 1
+echo Files ending in %name% open with %value% again.
+exit /b 0
+:remove_default_value
+reg delete "%key%" /ve /f >nul
+if errorlevel 1 exit /b 1
+echo Files ending in %name% no longer open with zerudud.
+:remove_if_empty
 call :delete_if_empty "%key%"
-exit /b
+exit /b %errorlevel%
 
-rem delete_if_empty KEY: deletes KEY when "reg query" lists nothing in it: no value, no subkey
-rem (it lists the key's own name only above values).
+rem default_value KEY: sets value to the key's default value; "-" when it has none or it is empty.
+:default_value
+call :read_value "%~1" /ve
+exit /b 0
+
+rem read_value KEY /ve | KEY /v NAME: sets value to the data of the value, as "reg query" shows
+rem it; "-" when there is none or it is empty. The last line of the query is the value's: name,
+rem type and data apart by four blanks. Only the data is read, since the name "(Default)"
+rem depends on the display language.
+:read_value
+set "value=-"
+reg query %* >nul 2>&1
+if errorlevel 1 exit /b 0
+for /f "tokens=*" %%l in ('reg query %* 2^>nul') do set "value=%%l"
+set "value=%value:*REG_SZ    =%"
+if not defined value set "value=-"
+if "%value%"=="(value not set)" set "value=-"
+exit /b 0
+
+rem delete_if_empty KEY: deletes KEY, named in full (HKEY_CURRENT_USER\...), when "reg query"
+rem lists nothing in it: no value, no subkey (it lists the key's own name only above values).
 :delete_if_empty
+reg query "%~1" >nul 2>&1
+if errorlevel 1 exit /b 0
 set "left=0"
 setlocal EnableDelayedExpansion
 set "self=%~1"
@@ -154,4 +315,4 @@ for /f "delims=" %%l in ('reg query "%~1" 2^>nul') do (
 endlocal & set "left=%left%"
 if not "%left%"=="0" exit /b 0
 reg delete "%~1" /f >nul
-exit /b
+exit /b %errorlevel%

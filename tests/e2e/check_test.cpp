@@ -554,6 +554,47 @@ TEST_F(E2e, CheckWithoutAProject) {
   }
 }
 
+// --wait, as the explain entry's terminal runs it: the report ends by asking for a key. Each
+// run here has a session of its own and so no terminal, where the wait returns at once.
+TEST_F(E2e, CheckAsksForAKeyWithWait) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    bool asks;
+  };
+  const Case cases[] = {
+      {"--wait and a project", {"--wait", "none.prj"}, -2, true},
+      {"--wait and the settings alone", {"--wait"}, 0, true},
+      {"--wait among the options",
+       {"--settings", "@APP@/ZERUDUD.ini", "--wait", "none.prj"},
+       -2,
+       true},
+      {"no --wait", {"none.prj"}, -2, false},
+      {"--wait after the project, which zerudud ignores", {"none.prj", "--wait"}, -2, false},
+  };
+  write_settings(kSettings);
+  const std::string closing = "\n\nPress a key to close.\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args;
+    for (const std::string& arg : c.args) {
+      args.push_back(replace_all(arg, "@APP@", app_.string()));
+    }
+    const Outcome got = run_program(checker_, Launch(args));
+    EXPECT_EQ(got.status, exit_code(c.status));
+    const std::size_t asked = got.out.find("Press a key");
+    if (c.asks) {
+      ASSERT_GE(got.out.size(), closing.size()) << got.out;
+      EXPECT_EQ(got.out.substr(got.out.size() - closing.size()), closing) << got.out;
+      EXPECT_EQ(asked, got.out.size() - closing.size() + 2) << "asked more than once";
+    } else {
+      EXPECT_EQ(asked, std::string::npos) << got.out;
+    }
+    EXPECT_EQ(got.err, "");
+  }
+}
+
 // --open, as the desktop entry runs it: the launcher beside the checker opens the project and
 // its status is the checker's; when it starts no tool, a notification says why, through
 // notify-send, else gdbus, else standard error alone.

@@ -1,6 +1,6 @@
 #!/bin/sh
 # The files installed beside the programs, checked by the tools that read them: the manual pages
-# (mandoc), the desktop entry (desktop-file-validate), the MIME package (xmllint,
+# (mandoc), the desktop entries (desktop-file-validate), the MIME package (xmllint,
 # update-mime-database, and GLib's content sniffing against its magic), and the shell scripts
 # (shellcheck).
 # shellcheck source=tests/install/lib.sh
@@ -33,8 +33,9 @@ done
 desktop_entry_valid() {
   desktop-file-validate "$1" >"$work/validate" 2>&1 && is_empty "$work/validate"
 }
-check "desktop-file-validate zerudud.desktop" \
-  desktop_entry_valid "$source_dir/desktop/zerudud.desktop"
+for entry in zerudud.desktop zerudud.explain.desktop; do
+  check "desktop-file-validate $entry" desktop_entry_valid "$source_dir/desktop/$entry"
+done
 
 package=$source_dir/desktop/zerudud.xml
 check "xmllint zerudud.xml" quietly xmllint --noout "$package"

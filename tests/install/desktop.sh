@@ -1,8 +1,8 @@
 #!/bin/sh
 # Opening projects from the desktop, with a real GLib client (gio) as a file manager does it, as
 # a user with a home of their own: zerudud-associate, the file type, the default application,
-# a double-click that starts the tool, a notification for a project that does not open, and
-# --remove leaving nothing behind.
+# a double-click that starts the tool, a notification for a project that does not open, the
+# "Explain with zerudud-check" entry run in a terminal, and --remove leaving nothing behind.
 # Usage: desktop.sh BUILD_DIR
 # shellcheck source=tests/install/lib.sh
 . "$(dirname "$0")/lib.sh"
@@ -18,6 +18,9 @@ cat >"$work/tools/notify-send" <<'EOF'
 for argument in "$@"; do printf '[%s]' "$argument"; done >"${0%/*}/notification"
 EOF
 chmod +x "$work/tools/notify-send"
+# Stands in for the terminal emulator that GLib runs an entry with Terminal=true in.
+cp "$source_dir/tests/install/terminal.py" "$work/tools/xterm"
+chmod +x "$work/tools/xterm"
 
 home=$work/home
 mkdir -p "$home/projects"
@@ -69,12 +72,33 @@ grep -v '^$' "$home/.config/mimeapps.list" >"$work/mimeapps.before"
 # install under /usr or /usr/local: the user gets the file names alone.
 data_dirs="$prefix/share:/usr/share"
 user_path="$work/tools:$prefix/bin:/usr/bin:/bin"
+# Where the user has chosen no application for the type, a project opens in zerudud, not in the
+# explain entry's terminal.
+default_is() {
+  as_user "$data_dirs" "$user_path" gio mime application/x-zerudud-project >"$work/out" 2>&1
+  grep -q "^Default application for .*: $1\$" "$work/out" || { sed 's/^/  | /' "$work/out"; return 1; }
+}
+check "installed entry: no choice of the user's: the default application is zerudud.desktop" \
+  default_is zerudud.desktop
 check "installed entry: zerudud-associate .zproj" \
   quietly as_user "$data_dirs" "$user_path" zerudud-associate .zproj
 check "installed entry: the user's MIME package is well-formed XML" \
   xmllint --noout "$home/.local/share/mime/packages/zerudud-user.xml"
 check "installed entry: no desktop entry of the user's" \
-  test ! -e "$home/.local/share/applications/zerudud.desktop"
+  test ! -e "$home/.local/share/applications"
+# Both entries are the type's applications: the one that opens it, and the one that file
+# managers list under Open With.
+registered() {
+  as_user "$data_dirs" "$user_path" gio mime application/x-zerudud-project >"$work/out" 2>&1
+  if ! sed -n '/^Registered applications:/,/^[^[:space:]]/p' "$work/out" |
+    grep -qx "[[:space:]]*$1"; then
+    sed 's/^/  | /' "$work/out"
+    return 1
+  fi
+}
+for entry in zerudud.desktop zerudud.explain.desktop; do
+  check "installed entry: $entry is registered for the type" registered "$entry"
+done
 check "installed entry: a tagged .zproj is a project" \
   content_type_is "$tagged" application/x-zerudud-project
 check "installed entry: an untagged .zproj is a project" \
@@ -160,6 +184,7 @@ for command in sh awk sed grep cat cmp mv rm mkdir rmdir dirname readlink tr env
 done
 user_path="$work/tools:$work/bin"
 entry=$home/.local/share/applications/zerudud.desktop
+explain_entry=$home/.local/share/applications/zerudud.explain.desktop
 check "own entry: zerudud-associate .zproj" \
   quietly as_user "$data_dirs" "$user_path" "$prefix/bin/zerudud-associate" .zproj
 check "own entry: zerudud-associate .zp2" \
@@ -173,9 +198,32 @@ check "own entry: the default application, without xdg-mime" quietly grep -qx \
 check "own entry: a .zproj is a project" content_type_is "$untagged" application/x-zerudud-project
 check "own entry: a .zp2 is a project" \
   content_type_is "$home/projects/second.zp2" application/x-zerudud-project
+check "own entry: the explain entry is valid" quietly desktop-file-validate "$explain_entry"
+check "own entry: the explain entry names zerudud-check in full" \
+  grep -qxF "Exec=\"$prefix/bin/zerudud-check\" --wait %f" "$explain_entry"
 rm -f "$work/tools/record"
 check "own entry: gio opens a project" opens "$tagged"
 check "own entry: the tool gets the project" file_is "$work/tools/record" "[--tolv][$tagged]"
+# Explain, as a file manager's Open With starts it: the report in a terminal, which then asks
+# for a key and waits for it; no tool is started.
+rm -f "$work/tools/record" "$work/tools/terminal"
+explained() {
+  as_user "$data_dirs" "$user_path" timeout 20 gio launch "$explain_entry" "$tagged" || return 1
+  # The terminal writes its file only after the command ended, a key and some 2 s later.
+  tries=150
+  while [ ! -f "$work/tools/terminal" ] && [ "$tries" -gt 0 ]; do
+    sleep 0.1
+    tries=$((tries - 1))
+  done
+  [ -f "$work/tools/terminal" ] || { echo "  the terminal wrote nothing"; return 1; }
+  for line in "Project: \"$tagged\"" "status 0: the tool is started" \
+    "Press a key to close." "waiting: yes" "status: 0"; do
+    grep -qxF "$line" "$work/tools/terminal" ||
+      { echo "  no line $line in:"; sed 's/^/  | /' "$work/tools/terminal"; return 1; }
+  done
+  test ! -e "$work/tools/record" || { echo "  the tool was started"; return 1; }
+}
+check "own entry: explain shows the report in a terminal that waits for a key" explained
 check "own entry: --remove" quietly as_user "$data_dirs" "$user_path" \
   "$prefix/bin/zerudud-associate" --remove
 check "own entry: nothing of zerudud is left in the home" nothing_left

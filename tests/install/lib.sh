@@ -114,6 +114,7 @@ EOF
 ./share/
 ./share/applications/
 ./share/applications/zerudud.desktop 644
+./share/applications/zerudud.explain.desktop 644
 ./share/doc/
 ./share/doc/zerudud/
 ./share/doc/zerudud/LICENSE 644

@@ -110,8 +110,11 @@ check "deb: the sample settings in /etc" cmp "$source_dir/example/ZERUDUD.ini" /
 # dpkg's triggers bring the MIME and desktop databases up to date, with no script of ours.
 check "deb: the MIME database knows the type" \
   grep -qx application/x-zerudud-project /usr/share/mime/types
-check "deb: the desktop database knows the entry" \
-  grep -q '^application/x-zerudud-project=.*zerudud\.desktop' /usr/share/applications/mimeinfo.cache
+for entry in zerudud.desktop zerudud.explain.desktop; do
+  check "deb: the desktop database knows $entry" \
+    grep -q "^application/x-zerudud-project=\\(.*;\\)\\{0,1\\}$entry;" \
+    /usr/share/applications/mimeinfo.cache
+done
 # Installed, the manual pages' references to each other resolve too.
 for page in /usr/share/man/man1/zerudud.1.gz /usr/share/man/man1/zerudud-check.1.gz \
   /usr/share/man/man1/zerudud-associate.1.gz /usr/share/man/man5/ZERUDUD.ini.5.gz; do

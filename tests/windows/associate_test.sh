@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # zerudud-associate.cmd under Wine's cmd and reg, run as a user would:
 #   associate_test.sh ZERUDUDW_EXE ASSOCIATE_CMD
-# Both files are copied into a folder whose name holds a blank, and the script is started from
-# another folder. It must write the ProgID with the full path of the zerududw.exe beside it, as
-# its open command and its icon, point each extension at the ProgID and list the ProgID in the
-# extension's OpenWithProgids, and say when another program's default was replaced; refuse a
-# faulty argument list (status 2) and a missing zerududw.exe (status 1) before writing anything;
-# and on /remove take out exactly what it wrote: other programs' values and subkeys in an
+# The zerudud-check.exe beside ZERUDUDW_EXE is taken too. The programs and the script are copied
+# into a folder whose name holds a blank, and the script is started from another folder. It must
+# write the ProgID with the full path of the zerududw.exe beside it, as its open command and its
+# icon, and the Explain verb that runs the zerudud-check.exe beside it; point each extension at
+# the ProgID and list the ProgID in the extension's OpenWithProgids; record another program's
+# type that an extension named, and say so; refuse a faulty argument list (status 2) and a
+# missing program (status 1) before writing anything; ask for the extensions when started
+# without arguments; and on /remove take out exactly what it wrote, giving a recorded type back
+# where the extension still names the ProgID: other programs' values and subkeys in an
 # extension key stay, a default that another program took over stays, and a key of its own
-# alone goes. The keys are read back with reg query: Wine 8's ShellExecute does not read the classes
-# of HKCU, so opening a file would not show them.
+# alone goes. The keys are read back with reg query: Wine 8's ShellExecute does not read the
+# classes of HKCU, so opening a file would not show them; the Explain command read back is run.
 # Everything happens in a fresh temporary folder with a Wine session of its own, removed after.
 set -euo pipefail
 
@@ -19,6 +22,7 @@ if [ $# -ne 2 ]; then
 fi
 here=$(cd "$(dirname "$0")" && pwd)
 exe=$(realpath "$1")
+check_exe=$(dirname "$exe")/zerudud-check.exe
 associate=$(realpath "$2")
 # shellcheck source=tests/windows/wine_lib.sh
 . "$here/wine_lib.sh"
@@ -28,6 +32,7 @@ app="$work/zerudud app"
 lonely="$work/no exe"
 mkdir -p "$app" "$lonely" "$work/elsewhere"
 cp "$exe" "$app/zerududw.exe"
+cp "$check_exe" "$app/zerudud-check.exe"
 cp "$associate" "$app/zerudud-associate.cmd"
 cp "$associate" "$lonely/zerudud-associate.cmd"
 cd "$work/elsewhere"
@@ -44,18 +49,30 @@ default_value() {
 has() {
   if "$wine" reg query "$1" ${2:+/v "$2"} >/dev/null 2>&1; then echo yes; else echo no; fi
 }
-# associate FOLDER ARGUMENT...: runs FOLDER's script through cmd /c with the arguments; sets
-# status, out and err.
+# associate FOLDER ARGUMENT...: runs FOLDER's script through cmd /c with the arguments and
+# standard input from $work/in; sets status, out and err.
 associate() {
   local folder=$1
   shift
   status=0
-  "$wine" cmd /c "$(winpath "$folder")\\zerudud-associate.cmd" "$@" >"$work/out" 2>"$work/err" ||
-    status=$?
+  "$wine" cmd /c "$(winpath "$folder")\\zerudud-associate.cmd" "$@" <"$work/in" >"$work/out" \
+    2>"$work/err" || status=$?
   out=$(tr -d '\r' <"$work/out")
   err=$(tr -d '\r' <"$work/err")
 }
-usage='usage: zerudud-associate.cmd .ext [.ext ...]  |  zerudud-associate.cmd /remove'
+: >"$work/in"
+# ask ANSWER: runs the app folder's script without arguments, with ANSWER as the line typed.
+# (Wine's set /p reads all that a pipe holds at once, so one line is all a run can be given.)
+ask() {
+  printf '%s\n' "$1" >"$work/in"
+  associate "$app"
+  : >"$work/in"
+}
+usage='Usage: zerudud-associate.cmd .ext [.ext ...]   link files ending in each .ext to zerudud
+       zerudud-associate.cmd                   ask for the extensions, then link them
+       zerudud-associate.cmd /remove           take back all it did'
+# not_one EXTENSION: what the script says of an argument that is not an extension.
+not_one() { echo "$1 is not an extension: write a dot and then letters, digits, _ or -."; }
 
 echo "== the script as shipped"
 # cmd.exe can miss a label in a batch file with bare line feeds.
@@ -78,37 +95,69 @@ refused() {
   expect "$name: no ProgID" "(no key)" "$(default_value "$classes\\$progid")"
   expect "$name: no .zproj" "(no key)" "$(default_value "$classes\\.zproj")"
 }
-refused "no arguments" 2 "$usage"
-refused "no dot" 2 "$usage" zproj
-refused "a dot alone" 2 "$usage" .
-refused "two dots" 2 "$usage" .zproj.bak
-refused "one bad among good ones" 2 "$usage" .zproj '.z+p'
+refused "no dot" 2 "$(not_one zproj)
+$usage" zproj
+refused "a dot alone" 2 "$(not_one .)
+$usage" .
+refused "two dots" 2 "$(not_one .zproj.bak)
+$usage" .zproj.bak
+refused "one bad among good ones" 2 "$(not_one .z+p)
+$usage" .zproj '.z+p'
 refused "/remove with an extension" 2 "$usage" /remove .zproj
-refused "an extension, then /remove" 2 "$usage" .zproj /remove
-associate "$lonely" .zproj
-expect "no zerududw.exe beside the script: status" 1 "$status"
-expect "no zerududw.exe beside the script: message" \
-  "zerudud-associate: there is no zerududw.exe beside this script" "$err"
-expect "no zerududw.exe beside the script: no ProgID" "(no key)" \
-  "$(default_value "$classes\\$progid")"
+refused "an extension, then /remove" 2 "$(not_one /remove)
+$usage" .zproj /remove
+# missing PROGRAM: a run in the folder without PROGRAM ends with status 1 and writes nothing.
+missing() {
+  associate "$lonely" .zproj
+  expect "no $1 beside the script: status" 1 "$status"
+  expect "no $1 beside the script: message" \
+    "There is no $1 beside this script (in $(winpath "$lonely")); nothing was changed." "$err"
+  expect "no $1 beside the script: no ProgID" "(no key)" "$(default_value "$classes\\$progid")"
+  expect "no $1 beside the script: no .zproj" "(no key)" "$(default_value "$classes\\.zproj")"
+}
+missing zerududw.exe
+cp "$exe" "$lonely/zerududw.exe"
+missing zerudud-check.exe
 
 # .shared holds another program's OpenWithProgids entry and a ShellNew subkey; .taken is another
 # program's.
 "$wine" reg add "$classes\\.shared\\OpenWithProgids" /v Other.Type /t REG_NONE /f >/dev/null
 "$wine" reg add "$classes\\.shared\\ShellNew" /v NullFile /d "" /f >/dev/null
 "$wine" reg add "$classes\\.taken" /ve /d Other.Type /f >/dev/null
+"$wine" reg add "$classes\\.zp2" /ve /d Old.Type /f >/dev/null
+# A record left from an earlier link for .zproj, which now names nothing.
+replaced='HKCU\Software\zerudud\Replaced'
+"$wine" reg add "$replaced" /v .zproj /d Stale.Type /f >/dev/null
+# recorded EXTENSION: the type recorded for the extension, or "(none)".
+recorded() {
+  local out
+  out=$("$wine" reg query "$replaced" /v "$1" 2>/dev/null | tr -d '\r') || { echo "(none)"; return; }
+  sed -n 's/^.*REG_SZ    //p' <<<"$out"
+}
 
 echo "== .zproj .zp2 .shared .taken, from another folder"
 associate "$app" .zproj .zp2 .shared .taken
 expect "status" 0 "$status"
 expect "nothing on standard error" "" "$err"
-expect "says whose default it replaced" \
-  ".taken opened with Other.Type before; it now opens with zerudud" \
-  "$(grep -F .taken <<<"$out" | head -n 1)"
+expect "what it did" "Project files open with \"$(winpath "$app")\\zerududw.exe\".
+Files ending in .zproj now open with zerudud.
+Files ending in .zp2 opened with Old.Type; they now open with zerudud.
+Files ending in .shared now open with zerudud.
+Files ending in .taken opened with Other.Type; they now open with zerudud.
+Their menu also offers \"Explain with zerudud-check\", which shows what zerudud would do with one." \
+  "$out"
 expect "the command" "\"$(winpath "$app")\\zerududw.exe\" \"%1\"" \
   "$(default_value "$classes\\$progid\\shell\\open\\command")"
 expect "the icon" "\"$(winpath "$app")\\zerududw.exe\",0" \
   "$(default_value "$classes\\$progid\\DefaultIcon")"
+expect "the Explain verb's menu text" "Explain with zerudud-check" \
+  "$(default_value "$classes\\$progid\\shell\\explain")"
+explain=$(default_value "$classes\\$progid\\shell\\explain\\command")
+expect "the Explain verb's command" "\"$(winpath "$app")\\zerudud-check.exe\" \"%1\"" "$explain"
+expect ".zp2's type is recorded" Old.Type "$(recorded .zp2)"
+expect ".taken's type is recorded" Other.Type "$(recorded .taken)"
+expect ".shared had none: nothing recorded" "(none)" "$(recorded .shared)"
+expect ".zproj had none: the stale record is gone" "(none)" "$(recorded .zproj)"
 expect "the type name" "zerudud project" "$(default_value "$classes\\$progid")"
 for extension in .zproj .zp2 .shared .taken; do
   expect "$extension names the ProgID" "$progid" "$(default_value "$classes\\$extension")"
@@ -117,12 +166,34 @@ for extension in .zproj .zp2 .shared .taken; do
 done
 expect ".other unchanged" Other.Type "$(default_value "$classes\\.other")"
 
+echo "== the Explain command, run as Explorer runs it"
+# The program between the command's first two quotes, with the project for %1; its settings name
+# no tool for MUK projects.
+printf 'ZUD_OVOD_TOLV = C:\\tools\\tolv.exe\r\n' >"$app/ZERUDUD.ini"
+mkdir -p "$work/projects"
+printf '<cpu>MUK\r\n' >"$work/projects/a b.zproj"
+program=${explain#\"}
+program=${program%%\"*}
+status=0
+"$wine" "$program" "$(winpath "$work/projects/a b.zproj")" </dev/null >"$work/out" 2>&1 || status=$?
+report=$(tr -d '\r' <"$work/out")
+expect "its status: no tool for MUK (-6)" 250 "$status"
+expect "its report reads the settings beside it" \
+  "Settings file: $(winpath "$app")\\ZERUDUD.ini" "$(head -n 1 <<<"$report")"
+expect "its report names the project" \
+  "Project: \"$(winpath "$work/projects/a b.zproj")\"" "$(grep '^Project: ' <<<"$report")"
+
 echo "== /remove"
 # Another program takes .zp2 over after the association.
 "$wine" reg add "$classes\\.zp2" /ve /d Another.Type /f >/dev/null
 associate "$app" /remove
 expect "status" 0 "$status"
 expect "nothing on standard error" "" "$err"
+expect "what it did" "Files ending in .shared no longer open with zerudud.
+Files ending in .taken open with Other.Type again.
+Files ending in .zp2 no longer list zerudud under Open with.
+Files ending in .zproj no longer open with zerudud.
+Removed the file type ZeruDud.Project, with its Open and Explain commands." "$out"
 expect "ProgID gone" no "$(has "$classes\\$progid")"
 expect ".zproj, ours alone: gone" no "$(has "$classes\\.zproj")"
 expect ".zp2: the other program's default stays" Another.Type "$(default_value "$classes\\.zp2")"
@@ -133,12 +204,44 @@ expect ".shared: our OpenWithProgids value gone" no \
 expect ".shared: the other program's OpenWithProgids value stays" yes \
   "$(has "$classes\\.shared\\OpenWithProgids" Other.Type)"
 expect ".shared: ShellNew stays" yes "$(has "$classes\\.shared\\ShellNew" NullFile)"
-# Its earlier default was replaced, not kept, so nothing is left in it.
-expect ".taken: our default gone, and with it the key" no "$(has "$classes\\.taken")"
+expect ".taken: the recorded type is back" Other.Type "$(default_value "$classes\\.taken")"
+expect ".taken: OpenWithProgids, ours alone: gone" no "$(has "$classes\\.taken\\OpenWithProgids")"
 expect ".other unchanged" Other.Type "$(default_value "$classes\\.other")"
 expect ".near unchanged" "$progid.Old" "$(default_value "$classes\\.near")"
+expect "the record gone, and with it HKCU\\Software\\zerudud" no "$(has 'HKCU\Software\zerudud')"
 associate "$app" /remove
-expect "a second /remove: nothing to do" "0 " "$status $err"
+expect "a second /remove: nothing to do" "0 /Nothing to remove: no project files are linked to zerudud." \
+  "$status $err/$out"
+
+echo "== started without arguments: it asks"
+question='Extensions (Enter alone links none): '
+closing=$'\nPress a key to close.'
+nothing_linked='Nothing was linked. To link project files later, choose "Link project files to zerudud"
+in the Start menu, or run: zerudud-associate.cmd .proj'
+ask ""
+expect "an empty answer: status" 0 "$status"
+expect "an empty answer: it says how to link later" "$question$nothing_linked
+$closing" "$(sed -n "/^$question/,\$p" <<<"$out")"
+expect "an empty answer: no ProgID" no "$(has "$classes\\$progid")"
+ask "proj"
+expect "a bad answer: it asks again, then there is no answer" "$question$(not_one proj)
+
+$question$nothing_linked
+$closing" "$(sed -n "/^$question/,\$p" <<<"$out")"
+expect "a bad answer: no ProgID" no "$(has "$classes\\$progid")"
+ask $'.pa  .pb\t.pc'
+expect "two blanks and a tab between: status" 0 "$status"
+for extension in .pa .pb .pc; do
+  expect "$extension names the ProgID" "$progid" "$(default_value "$classes\\$extension")"
+done
+expect "the Explain verb's command" "$explain" \
+  "$(default_value "$classes\\$progid\\shell\\explain\\command")"
+expect "it ends by asking for a key" "$closing" "$(tail -n 2 <<<"$out")"
+associate "$app" /remove
+expect "/remove after it: status" 0 "$status"
+for key in "$progid" .pa .pb .pc; do
+  expect "/remove after it: $key gone" no "$(has "$classes\\$key")"
+done
 
 if [ "$failures" -ne 0 ]; then
   echo "associate_test.sh: $failures check(s) failed" >&2

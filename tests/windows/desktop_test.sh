@@ -146,7 +146,7 @@ expect "the caller's console" "waiting: no
 exit 0x00000001" "$("$wine" "$work/console_probe.exe" shared "$check_line" | tr -d '\r')"
 
 echo "== zerudud-check.exe: the Windows usage"
-usage=$'usage: zerudud-check [--settings FILE] [--] PROJECT\n       zerudud-check [--settings FILE]\n       zerudud-check --help | /? | --version'
+usage=$'usage: zerudud-check [--wait] [--settings FILE] [--] PROJECT\n       zerudud-check [--wait] [--settings FILE]\n       zerudud-check --help | /? | --version'
 expect "/? prints the usage" "$usage" \
   "$("$wine" "$app/zerudud-check.exe" '/?' </dev/null | tr -d '\r' | head -n 3)"
 status=0

@@ -8,6 +8,12 @@
 #                                 without apt-get), names them on standard error. Returns 0
 #                                 when none is missing after, 1 when they could not be
 #                                 installed here, 2 when apt-get tried and failed.
+#   ensure_architecture ARCH      as root, lets dpkg install packages of the foreign
+#                                 architecture ARCH (such as wine32:i386) when it does not yet;
+#                                 the next ensure_packages that installs one fetches its lists.
+#                                 Returns 0 when ARCH is allowed after, 1 when it could not be
+#                                 allowed here (then ensure_packages names its packages as
+#                                 missing), 2 when dpkg tried and failed.
 #
 # Every word goes to standard error, and apt-get's own progress nowhere, so that what the
 # script prints on standard output (a table, a list of files) stays clean.
@@ -53,4 +59,17 @@ ensure_packages() {
   fi
   missing=$(missing_packages "$@")
   [ -z "$missing" ] || { echo "$(packages_script_name): still missing after apt-get: $missing" >&2; return 2; }
+}
+
+ensure_architecture() {
+  # Without dpkg nothing is installed through it either: as in missing_packages, nothing to do.
+  command -v dpkg >/dev/null 2>&1 || return 0
+  [ "$(dpkg --print-architecture)" != "$1" ] || return 0
+  ! dpkg --print-foreign-architectures | grep -qx "$1" || return 0
+  [ "$(id -u)" = 0 ] || return 1
+  echo "$(packages_script_name): allowing packages of the $1 architecture" >&2
+  dpkg --add-architecture "$1" || {
+    echo "$(packages_script_name): dpkg could not allow the $1 architecture" >&2
+    return 2
+  }
 }

@@ -11,8 +11,9 @@
 //                                  ZERUDUD.ini whose tools all get the extra argument "decoy",
 //                                  so a run that reads the settings from there shows it
 //
-// The same cases run against the Linux build and, built with ZERUDUD_E2E_WINE, against the
-// 64-bit Windows build under Wine; the block of constants below is all that differs for them.
+// The same cases run against the Linux build and, built with ZERUDUD_E2E_WINE, against a
+// Windows build (the 32-bit one that ships, or the 64-bit one) under Wine; the block of
+// constants below is all that differs for them.
 // On Linux, ZERUDUD_E2E_RUN_PREFIX may name a program, with its options, separated by blanks,
 // that runs each launcher run in its stead, such as valgrind; the harness hands it the
 // launcher's path (or bare name) and arguments, and allows each run more time.
@@ -44,7 +45,7 @@ using Clock = std::chrono::steady_clock;
 // Wine runs the Windows programs in a prefix of the build tree (its session is started and ended
 // by the wine.session tests of CTest, or by tests/windows/wine_session.sh). Wine shows the
 // Linux file system to them as drive Z:.
-constexpr const char* kWine = ZERUDUD_E2E_WINE64;
+constexpr const char* kWine = ZERUDUD_E2E_WINE_LOADER;
 constexpr const char* kWinePrefix = ZERUDUD_E2E_WINE_PREFIX;
 constexpr const char* kLauncherFile = ZERUDUD_E2E_LAUNCHER;
 constexpr const char* kRecorderFile = ZERUDUD_E2E_RECORDER;

@@ -1,14 +1,18 @@
 # shellcheck shell=bash
 # What the Windows checks under Wine share; sourced after `here` is set to their folder:
+#   wine              the Wine loader (wine_loader.sh), also exported as WINE
 #   wine_begin NAME   a fresh temporary folder `work` (/tmp/zerudud-NAME.XXXXXX) with a Wine
 #                     prefix and session of its own, both ended and removed when the script exits;
 #                     with Wine's desktop process when ZERUDUD_WINE_DESKTOP=yes (wine_session.sh)
 #   winpath PATH      the Windows name of a Linux path, through Wine's drive Z:
 #   pass, fail, expect NAME WANT GOT   one line per check; `failures` counts the failed ones
 
-# Debian's wine64 package keeps it out of PATH. (Used by the scripts that source this.)
+# shellcheck source=tests/windows/wine_loader.sh disable=SC2154  # `here` is the sourcing script's
+. "$here/wine_loader.sh"
+# The loader, for the scripts that source this; `wine` runs 32-bit and 64-bit programs alike.
 # shellcheck disable=SC2034
-wine=${WINE64:-$(command -v wine64 || echo /usr/lib/wine/wine64)}
+wine=$(wine_loader)
+export WINE=$wine
 
 # shellcheck disable=SC2154  # `here` is the sourcing script's
 wine_begin() {

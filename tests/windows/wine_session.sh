@@ -15,8 +15,10 @@ if [ $# -ne 2 ] || { [ "$1" != start ] && [ "$1" != stop ]; }; then
   echo "usage: $0 start|stop PREFIX" >&2
   exit 2
 fi
-# Debian's wine64 package keeps both programs out of PATH.
-wine=${WINE64:-$(command -v wine64 || echo /usr/lib/wine/wine64)}
+# shellcheck source=tests/windows/wine_loader.sh
+. "$(dirname "$0")/wine_loader.sh"
+wine=$(wine_loader)
+# Debian keeps the server out of PATH too.
 wineserver=${WINESERVER:-$(command -v wineserver || echo /usr/lib/wine/wineserver)}
 mkdir -p "$2"
 WINEPREFIX=$(cd "$2" && pwd)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The Windows checks of the 64-bit build that the end-to-end tests under Wine (tests/e2e, run
-# with ctest -R '^wine\.') cannot make:
+# The Windows checks of a Windows build (scripts/test gives it the shipped 32-bit one) that the
+# end-to-end tests under Wine (tests/e2e, run with ctest -R '^wine\.') cannot make:
 #   wine_smoke.sh ZERUDUD_EXE RECORDER_EXE
 # - every exit status as the whole 32-bit exit code that a Windows parent sees (Linux sees only
 #   its low eight bits), through spawn.c;
@@ -8,7 +8,8 @@
 #   no wildcards;
 # - only a backslash ends the directory part of argument 0, which only a Windows parent can
 #   write with forward slashes in it (Wine's loader always gives the full path).
-# RECORDER_EXE is the end-to-end tests' recorder (build/mingw-x86_64/tests/e2e/recorder.exe).
+# RECORDER_EXE is the end-to-end tests' recorder of the same build (tests/e2e/recorder.exe in
+# it). The Windows parent, spawn.c, is a 64-bit program, as Explorer is on 64-bit Windows.
 # Everything happens in a fresh temporary folder with a Wine session of its own, removed after.
 set -euo pipefail
 

@@ -155,7 +155,7 @@ int explain(const char* argument0, const char* given_settings, const char* proje
   }
   if (facts.settings_read) {
     explain_settings_read(*facts.settings);
-    explain_project(project, facts.family, facts.tags_unreported);
+    explain_project(project, facts.family, facts.tags_unreported, facts.project_streamed);
   }
   const Plan plan = plan_run(facts, command_line);
   // A plan that starts the tool and prints nothing has its say in the start part.

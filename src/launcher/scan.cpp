@@ -67,6 +67,7 @@ constexpr bool no_tag_starts_another() {
 static_assert(no_tag_starts_another());
 
 constexpr std::size_t kLongestTag = longest_tag();
+constexpr std::ptrdiff_t kShortestTag = shortest_tag();
 // A piece starts at most this many bytes before a tag in it; those bytes are kept in the
 // reader across refills so that a zero byte before the tag can still be seen.
 constexpr std::size_t kLookBack = kProjectPieceLimit - 1;
@@ -79,20 +80,31 @@ constexpr std::size_t kMostTagsInPiece = (kProjectPieceLimit - 1) / shortest_tag
 // decide, where more may come.
 constexpr Family kUnsettled = static_cast<Family>(-1);
 
+// Whether the `count` bytes at `at` are the start of `text`. (A loop, where memcmp of a count
+// that is not a constant would be a call: it runs at the end of every block.)
+bool starts(std::string_view text, const char* at, std::size_t count) {
+  std::size_t same = 0;
+  while (same < count && at[same] == text[same]) {
+    ++same;
+  }
+  return same == count;
+}
+
 // The family whose tag starts at `at`, where `available` bytes can be read; kNoFamily if none,
 // kUnsettled when the bytes are the start of a tag that needs more of them.
 Family tag_at(const char* at, std::size_t available) {
-  bool unsettled = false;
   for (const FamilyEntry& entry : kFamilies) {
-    const std::size_t compared = std::min(available, entry.tag.size());
-    if (std::memcmp(at, entry.tag.data(), compared) == 0) {
-      if (compared == entry.tag.size()) {
-        return entry.family;
-      }
-      unsettled = true;
+    if (available >= entry.tag.size() && std::memcmp(at, entry.tag.data(), entry.tag.size()) == 0) {
+      return entry.family;
     }
   }
-  return unsettled ? kUnsettled : kNoFamily;
+  // Fewer bytes than a tag's: they settle nothing while they are the start of one.
+  for (const FamilyEntry& entry : kFamilies) {
+    if (available < entry.tag.size() && starts(entry.tag, at, available)) {
+      return kUnsettled;
+    }
+  }
+  return kNoFamily;
 }
 
 // ---- The block search --------------------------------------------------------------------
@@ -122,6 +134,18 @@ const char* find_last_portable(const char* first, const char* last, char byte) {
 }
 
 constexpr BlockSearch kPortableSearch = {find_tag_start_portable, find_last_portable};
+
+// find_tag_start for the few bytes at the end of what was read, where a call of memchr would
+// cost more than the loop.
+struct FindTagStartBytewise {
+  const char* operator()(const char* from, const char* to, const char*) const {
+    while (from != to && *from != kTagStart[0]) {
+      ++from;
+    }
+    return from;
+  }
+};
+constexpr FindTagStartBytewise find_tag_start_bytewise;
 
 #if defined(ZERUDUD_SSE2_CODE)
 
@@ -335,14 +359,17 @@ bool stops_early(const Report* report) {
   return report == nullptr || !report->reads_on;
 }
 
-// Tries the tag starts in [scan.searched, limit) with `search`, and moves `searched` on.
-Searched search_block(Scan& scan, Report* report, std::uint64_t limit, const BlockSearch& search) {
+// Tries the tag starts in [first, limit) with `find_tag_start` (a BlockSearch's); `searched`
+// moves to each tag's start.
+template <typename FindTagStart>
+Searched search_block(Scan& scan, Report* report, std::uint64_t first, std::uint64_t limit,
+                      FindTagStart find_tag_start) {
   text::Reader& reader = scan.reader;
   const std::uint64_t data_end = reader.base + reader.end;
   const char* const readable_end = reader.buffer + sizeof reader.buffer;
   const char* const stop = at_offset(reader, limit);
-  for (const char* from = at_offset(reader, scan.searched); from < stop;) {
-    const char* const open = search.find_tag_start(from, stop, readable_end);
+  for (const char* from = at_offset(reader, first); from < stop;) {
+    const char* const open = find_tag_start(from, stop, readable_end);
     if (open == stop) {
       break;
     }
@@ -388,8 +415,6 @@ Searched search_block(Scan& scan, Report* report, std::uint64_t limit, const Blo
       return Searched::certain;
     }
   }
-  pass_lines(scan, limit);
-  scan.searched = limit;
   return Searched::all;
 }
 
@@ -414,19 +439,37 @@ ScanResult scan(Scan& scan, Report* report) {
   for (;;) {
     text::refill(reader);
     const std::uint64_t data_end = reader.base + reader.end;
-    // The block search tries a tag start once all of the longest tag could be in the buffer (or
-    // at the end), and so reads the bytes it compares in blocks without looking where the data
-    // ends.
+    // The block search reads the bytes it compares in blocks without looking where the data
+    // ends, so it tries a tag start once all of the longest tag could be in the buffer (or at
+    // the end).
     std::uint64_t limit = data_end;
     if (!reader.at_end) {
       limit = data_end > kLongestTag - 1 ? data_end - (kLongestTag - 1) : 0;
     }
     limit = std::max(limit, scan.searched);
-    Searched searched = search_block(scan, report, limit, scan.search);
-    // The few bytes after it a byte at a time: each tag start there that the bytes read settle
-    // is tried now, so that a line feed read ends the deciding piece at once.
-    if (searched == Searched::all && limit < data_end) {
-      searched = search_block(scan, report, data_end, kPortableSearch);
+    Searched searched =
+        search_block(scan, report, scan.searched, limit, scan.search.find_tag_start);
+    if (searched == Searched::all) {
+      pass_lines(scan, limit);
+      scan.searched = limit;
+    }
+    // A scan that may stop early tries the few bytes after the limit too, a byte at a time, so
+    // that a line feed just read ends the deciding piece at once, and a tag start there counts as
+    // soon as its bytes settle it. Until a family is found only a whole tag there could decide
+    // now, so the bytes wait for the next block unless one may start where it would fit: that
+    // keeps the block search in step with the blocks on the common path.
+    const char* const tail = at_offset(reader, limit);
+    const char* const tail_end = at_offset(reader, data_end);
+    const char* const whole_tag_end =
+        tail_end - std::min<std::ptrdiff_t>(tail_end - tail, kShortestTag - 1);
+    if (searched == Searched::all && stops_early(report) && tail != tail_end &&
+        (scan.best.family != kNoFamily ||
+         find_tag_start_bytewise(tail, whole_tag_end, tail_end) != whole_tag_end)) {
+      searched = search_block(scan, report, limit, data_end, find_tag_start_bytewise);
+      if (searched == Searched::all) {
+        pass_lines(scan, data_end);
+        scan.searched = data_end;
+      }
     }
     if (report != nullptr) {
       count_lines(*report, reader, scan.searched);

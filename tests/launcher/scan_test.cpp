@@ -406,6 +406,7 @@ TEST(ScanForFamily, DecidesAsSoonAsTheBytesReadSettleIt) {
       {"a tag start at the end of the bytes read waits", {"<cpu>PEXO <cpu>"}, kPexo, true},
       {"a full piece of 254 characters", {"<cpu>PEXO" + xs(245)}, kPexo, false},
       {"a piece one character short of full", {"<cpu>PEXO" + xs(244)}, kPexo, true},
+      {"a whole tag that ends its piece, read last", {xs(246) + "<cpu>MUK"}, kMuk, false},
       {"the next piece begun", {"<cpu>PEXO\n<"}, kPexo, false},
       {"a lower family in a later read of the piece", {"<cpu>PEXO ", "<cpu>MUK\n"}, kMuk, false},
       {"after lines without tags", {padding(1000), "<cpu>MUK\n"}, kMuk, false},

@@ -137,15 +137,12 @@ constexpr BlockSearch kPortableSearch = {find_tag_start_portable, find_last_port
 
 // find_tag_start for the few bytes at the end of what was read, where a call of memchr would
 // cost more than the loop.
-struct FindTagStartBytewise {
-  const char* operator()(const char* from, const char* to, const char*) const {
-    while (from != to && *from != kTagStart[0]) {
-      ++from;
-    }
-    return from;
+const char* find_tag_start_bytewise(const char* from, const char* to, const char*) {
+  while (from != to && *from != kTagStart[0]) {
+    ++from;
   }
-};
-constexpr FindTagStartBytewise find_tag_start_bytewise;
+  return from;
+}
 
 #if defined(ZERUDUD_SSE2_CODE)
 
@@ -361,9 +358,8 @@ bool stops_early(const Report* report) {
 
 // Tries the tag starts in [first, limit) with `find_tag_start` (a BlockSearch's); `searched`
 // moves to each tag's start.
-template <typename FindTagStart>
 Searched search_block(Scan& scan, Report* report, std::uint64_t first, std::uint64_t limit,
-                      FindTagStart find_tag_start) {
+                      const char* (*find_tag_start)(const char*, const char*, const char*)) {
   text::Reader& reader = scan.reader;
   const std::uint64_t data_end = reader.base + reader.end;
   const char* const readable_end = reader.buffer + sizeof reader.buffer;

@@ -560,5 +560,20 @@ TEST_F(E2e, CheckOpensAsADoubleClickDoes) {
   }
 }
 
+// --open with a project from a pipe whose writer stays open: the launcher takes the bytes, so
+// the summary names its status alone rather than read the pipe again, and the check ends.
+TEST_F(E2e, CheckOpensAPipeOnce) {
+  write_settings("ZUD_OVOD_TOLV = @TOOL@\n");
+  const OpenFifo fifo(work_ / "fifo.prj", "<cpu>MUK\n");
+  Launch launch({"--open", "fifo.prj"});
+  launch.env = {"PATH=" + (root_ / "no-notifiers").string()};
+  const Outcome got = run_program(checker_, launch);
+  EXPECT_EQ(got.status, exit_code(-6));
+  EXPECT_EQ(got.out, "TOOL NOT IDENTIFIED, CAN'T LAUNCH PROJECT\n");
+  EXPECT_EQ(got.err,
+            "zerudud: zerudud ended with status -6 for fifo.prj: no tool is configured for the "
+            "project's family\n");
+}
+
 }  // namespace
 }  // namespace zerudud_e2e

@@ -1,11 +1,15 @@
 // Fuzz target: arbitrary bytes as a project file. The first byte picks the reader's block size
 // (fuzz_support.hpp), the rest is the project. The scan must find the family that the plain
 // model in scan_model.hpp finds, with that block size and again with full blocks, with either
-// block search; and with a sink, the same result and the tags with the model's verdicts.
+// block search; and with a sink, the same result and the tags with the model's verdicts. A scan
+// that stops before the end of its source must have read enough to be sure: the bytes it read
+// and then a TOLV tag make a project of the same family. A sink that reads as the launcher does
+// reads exactly as much as the scan without one, and hears of the first of the model's tags.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -44,6 +48,25 @@ void take(void* context, const zerudud::TagSighting& s) {
        s.line_number, s.piece_offset, s.cause_offset});
 }
 
+// A memory source that counts what it handed over, and whether it was asked past its end.
+struct Counted {
+  std::string_view rest;
+  std::size_t handed = 0;
+  std::size_t reads = 0;
+  bool asked_past_end = false;
+};
+
+long read_counted(void* context, char* buffer, std::size_t size) {
+  Counted& counted = *static_cast<Counted*>(context);
+  ++counted.reads;
+  counted.asked_past_end = counted.rest.empty();
+  const std::size_t count = std::min(size, counted.rest.size());
+  std::memcpy(buffer, counted.rest.data(), count);
+  counted.rest.remove_prefix(count);
+  counted.handed += count;
+  return static_cast<long>(count);
+}
+
 bool same(const scan_model::Sighting& a, const scan_model::Sighting& b) {
   return a.verdict == b.verdict && a.family == b.family && a.tag == b.tag &&
          a.line_start == b.line_start && a.line == b.line && a.piece == b.piece &&
@@ -79,6 +102,32 @@ void check_sightings(std::string_view project, const std::vector<scan_model::Sig
   }
 }
 
+// A sink that reads as the launcher does: the same result from the same reads, and the first
+// of the model's tags.
+void check_launcher_reach(std::string_view project, const std::vector<scan_model::Sighting>& want,
+                          std::size_t block_size, zerudud::ScanSearch search,
+                          const zerudud::ScanResult& without_sink,
+                          const Counted& without_sink_read) {
+  std::vector<scan_model::Sighting> got;
+  const zerudud::TagSink sink = {take, &got};
+  Counted counted{project};
+  zerudud::text::open_source(reader, {read_counted, &counted}, block_size);
+  const zerudud::ScanResult result =
+      zerudud::scan_for_family(reader, &sink, search, zerudud::ScanReach::as_the_launcher);
+  fuzz::expect(result.family == without_sink.family &&
+                   result.tag_offset == without_sink.tag_offset &&
+                   result.line_offset == without_sink.line_offset &&
+                   result.piece_offset == without_sink.piece_offset,
+               "a sink that reads as the launcher does gets the launcher's result");
+  fuzz::expect(
+      counted.reads == without_sink_read.reads && counted.handed == without_sink_read.handed,
+      "a sink that reads as the launcher does reads as much as the launcher");
+  fuzz::expect(got.size() <= want.size(), "the sink hears of no more tags than the model sees");
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    fuzz::expect(same(got[i], want[i]), "the sink hears of the first tags as the model sees them");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -92,15 +141,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::size_t block_size : block_sizes) {
     for (const auto search : {zerudud::ScanSearch::fastest, zerudud::ScanSearch::portable}) {
       fill_buffer(block_size == block_sizes[0], project.size());
-      zerudud::text::open_memory(reader, project, block_size);
+      Counted counted{project};
+      zerudud::text::open_source(reader, {read_counted, &counted}, block_size);
       const zerudud::ScanResult result = zerudud::scan_for_family(reader, nullptr, search);
       if (result.family != want) {
         std::fprintf(stderr, "scan: family %d with blocks of %zu bytes, the model finds %d\n",
                      result.family, block_size, want);
         fuzz::expect(false, "the scan finds the family that the model finds");
       }
+      const std::string_view read = project.substr(0, counted.handed);
+      if (!counted.asked_past_end && read.find('\x1a') == std::string_view::npos) {
+        fuzz::expect(scan_model::family_of(std::string(read) + "<cpu>TOLV") == want,
+                     "a scan that stops early has read enough to be sure of the family");
+      }
       fill_buffer(block_size != block_sizes[0], project.size());
       check_sightings(project, want_sightings, block_size, search, result);
+      check_launcher_reach(project, want_sightings, block_size, search, result, counted);
     }
   }
   return 0;

@@ -155,7 +155,7 @@ int explain(const char* argument0, const char* given_settings, const char* proje
   }
   if (facts.settings_read) {
     explain_settings_read(*facts.settings);
-    explain_project(project, facts.family, facts.tags_unreported);
+    explain_project(project, facts.family, facts.tags_unreported, facts.project_streamed);
   }
   const Plan plan = plan_run(facts, command_line);
   // A plan that starts the tool and prints nothing has its say in the start part.
@@ -249,6 +249,18 @@ void notify() {
   platform::run_and_wait(notify_program, args);
 }
 
+platform::File project_file;
+
+// Whether `path` opens as something other than a regular file: a pipe, a FIFO, a device.
+bool streamed(const char* path) {
+  if (platform::open_for_reading(path, project_file) != 0) {
+    return false;
+  }
+  const bool regular = platform::is_regular_file(project_file);
+  platform::close(project_file);
+  return !regular;
+}
+
 // Opens `project` as a double-click does: runs the launcher beside this program, and when it
 // does not start the tool, says why. Returns the launcher's status.
 int open_project(const char* argument0, const char* project) {
@@ -265,6 +277,13 @@ int open_project(const char* argument0, const char* project) {
     return kLauncherNotRun;
   }
   if (status == kStarted) {
+    return status;
+  }
+  // A project that is no regular file gave its bytes to the launcher; read again, it would give
+  // later ones or wait for them, so the summary names the status alone.
+  if (streamed(project)) {
+    summary_length = summarize_status(status, project, summary, sizeof summary);
+    notify();
     return status;
   }
   set_muted(true);

@@ -222,7 +222,7 @@ void take_tag_sighting(const TagSighting& sighting) {
   }
 }
 
-void explain_project(const char* path, Family family, std::uint64_t unreported) {
+void explain_project(const char* path, Family family, std::uint64_t unreported, bool streamed) {
   say("\nProject: ");
   say_quoted(path);
   say("\n");
@@ -243,7 +243,11 @@ void explain_project(const char* path, Family family, std::uint64_t unreported) 
     say(static_cast<long long>(unreported));
     say(" tags more\n");
   }
-  if (family == kNoFamily) {
+  if (streamed) {
+    // Opened again, a pipe would give later bytes or wait for them, a device other ones.
+    say("  the project is not a regular file: zerudud-check read it only as far as zerudud "
+        "does\n");
+  } else if (family == kNoFamily) {
     explain_guesses(path);
   }
   sighting_count = 0;

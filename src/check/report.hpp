@@ -61,8 +61,9 @@ void take_tag_sighting(const TagSighting& sighting);
 /// Says what the scan saw of the project `path`, whose family it found to be `family`: the
 /// deciding tag and why it wins, the tags that lose, are hidden or come too late, and, when no
 /// tag decides, the look-alikes worth telling, as guesses. `unreported` counts the tags the scan
-/// saw beyond those it handed over.
-void explain_project(const char* path, Family family, std::uint64_t unreported);
+/// saw beyond those it handed over. A `streamed` project (no regular file) was read only as far
+/// as the launcher reads it: the report says so, and reads it no further for guesses.
+void explain_project(const char* path, Family family, std::uint64_t unreported, bool streamed);
 
 /// What the start of a tool would do.
 struct StartSeen {

@@ -95,13 +95,20 @@ inline constexpr std::size_t kMostReportedTags = 100;
 /// the same results; the tests run both.
 enum class ScanSearch { fastest, portable };
 
+/// How far a scan with a sink reads: on to the end of the source and past a Ctrl-Z (a regular
+/// file, which holds no more than it can give at once), or exactly as far as the scan without a
+/// sink (a pipe, a FIFO or a device, whose next bytes may come late or never end).
+enum class ScanReach { to_the_end, as_the_launcher };
+
 /// The family of the first piece of `reader`'s text that holds the start of a tag, the lowest
 /// family within that piece, and where that tag is. A zero byte hides the rest of its piece
-/// from the tag tests. Without a sink the scan stops as soon as the family is certain; with one
-/// it reads on to the end of the file, past a Ctrl-Z too, hands each tag it sees to `sink`
-/// with its verdict, and returns the same family and place.
+/// from the tag tests. Without a sink the scan stops as soon as the bytes read make the family
+/// certain, and asks the source for no more: a line feed ends the deciding piece, and a tag
+/// start counts once its bytes tell the tags apart. With one it hands each tag it sees to
+/// `sink` with its verdict, reads as far as `reach` says, and returns the same family and place.
 ScanResult scan_for_family(text::Reader& reader, const TagSink* sink = nullptr,
-                           ScanSearch search = ScanSearch::fastest);
+                           ScanSearch search = ScanSearch::fastest,
+                           ScanReach reach = ScanReach::to_the_end);
 
 /// What was read before planning, in the order of the checks. A fact after a failed check is
 /// never looked at.
@@ -117,7 +124,10 @@ struct Facts {
   // after a failed lookup it is null.
   const char* settings_path = nullptr;
   Family family = kNoFamily;               // the scan's result
-  std::uint64_t tags_unreported = 0;       // tags the scan saw but did not hand to an observer
+  // With a tag observer: the project is no regular file (a pipe, a FIFO, a device), so the scan
+  // read it only as far as the launcher does.
+  bool project_streamed = false;
+  std::uint64_t tags_unreported = 0;  // tags the scan saw but did not hand to an observer
 };
 
 /// One message of a plan: `format` with its "%s" taken by `text` or its "%d" by `number`.
@@ -186,7 +196,8 @@ struct Observer {
   /// has one) is printed.
   void (*line)(void* context, const LineVerdict& verdict);
   /// Every tag the scan sees, with its verdict (scan_for_family's sink). Given one, the scan
-  /// reads on to the end of the project.
+  /// reads a project that is a regular file on to its end; any other only as far as the
+  /// launcher reads it.
   void (*tag)(void* context, const TagSighting& sighting);
   void* context;
 };

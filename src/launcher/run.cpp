@@ -83,10 +83,17 @@ Facts gather_facts(const RunInput& input, const Effects& effects, const Observer
   if (facts.project_opened) {
     text::open_source(project_reader, {platform::read_file, &project_file});
     if (gather_settings(input, facts, effects, observer)) {
-      // Without a tag observer the scan stops as soon as the family is certain.
+      // Without a tag observer the scan stops as soon as the family is certain. With one it
+      // reads a regular file on, which costs no wait; a stream's further bytes may never come,
+      // or never end, so it stops where the launcher stops.
       const TagSink sink{observer.tag, observer.context};
-      const ScanResult scan =
-          scan_for_family(project_reader, observer.tag != nullptr ? &sink : nullptr);
+      ScanReach reach = ScanReach::to_the_end;
+      if (observer.tag != nullptr && !platform::is_regular_file(project_file)) {
+        facts.project_streamed = true;
+        reach = ScanReach::as_the_launcher;
+      }
+      const ScanResult scan = scan_for_family(
+          project_reader, observer.tag != nullptr ? &sink : nullptr, ScanSearch::fastest, reach);
       facts.family = scan.family;
       facts.tags_unreported = scan.unreported_tags;
     }

@@ -52,7 +52,22 @@ constexpr bool all_tags_start_alike() {
 }
 static_assert(all_tags_start_alike());
 
+// No tag is the start of another, so the first tag whose bytes are all there is the only one
+// that can start at that place, and a start is settled once its bytes tell every tag apart.
+constexpr bool no_tag_starts_another() {
+  for (const FamilyEntry& a : kFamilies) {
+    for (const FamilyEntry& b : kFamilies) {
+      if (a.family != b.family && b.tag.substr(0, a.tag.size()) == a.tag) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+static_assert(no_tag_starts_another());
+
 constexpr std::size_t kLongestTag = longest_tag();
+constexpr std::ptrdiff_t kShortestTag = shortest_tag();
 // A piece starts at most this many bytes before a tag in it; those bytes are kept in the
 // reader across refills so that a zero byte before the tag can still be seen.
 constexpr std::size_t kLookBack = kProjectPieceLimit - 1;
@@ -61,11 +76,32 @@ static_assert(kLookBack + kLongestTag <= text::kCarryOver);
 // many tag starts.
 constexpr std::size_t kMostTagsInPiece = (kProjectPieceLimit - 1) / shortest_tag() + 1;
 
-// The family whose tag starts at `at`, where `available` bytes can be read; kNoFamily if none.
+// What tag_at says of bytes that begin a tag but end before it could be told whole: more bytes
+// decide, where more may come.
+constexpr Family kUnsettled = static_cast<Family>(-1);
+
+// Whether the `count` bytes at `at` are the start of `text`. (A loop, where memcmp of a count
+// that is not a constant would be a call: it runs at the end of every block.)
+bool starts(std::string_view text, const char* at, std::size_t count) {
+  std::size_t same = 0;
+  while (same < count && at[same] == text[same]) {
+    ++same;
+  }
+  return same == count;
+}
+
+// The family whose tag starts at `at`, where `available` bytes can be read; kNoFamily if none,
+// kUnsettled when the bytes are the start of a tag that needs more of them.
 Family tag_at(const char* at, std::size_t available) {
   for (const FamilyEntry& entry : kFamilies) {
     if (available >= entry.tag.size() && std::memcmp(at, entry.tag.data(), entry.tag.size()) == 0) {
       return entry.family;
+    }
+  }
+  // Fewer bytes than a tag's: they settle nothing while they are the start of one.
+  for (const FamilyEntry& entry : kFamilies) {
+    if (available < entry.tag.size() && starts(entry.tag, at, available)) {
+      return kUnsettled;
     }
   }
   return kNoFamily;
@@ -98,6 +134,15 @@ const char* find_last_portable(const char* first, const char* last, char byte) {
 }
 
 constexpr BlockSearch kPortableSearch = {find_tag_start_portable, find_last_portable};
+
+// find_tag_start for the few bytes at the end of what was read, where a call of memchr would
+// cost more than the loop.
+const char* find_tag_start_bytewise(const char* from, const char* to, const char*) {
+  while (from != to && *from != kTagStart[0]) {
+    ++from;
+  }
+  return from;
+}
 
 #if defined(ZERUDUD_SSE2_CODE)
 
@@ -196,6 +241,7 @@ BlockSearch block_search(ScanSearch search) {
 // deciding piece, whose verdicts wait until the piece is over.
 struct Report {
   const TagSink* sink = nullptr;
+  bool reads_on = true;       // on to the end and past a Ctrl-Z; else only as far as the launcher
   std::uint64_t counted = 0;  // the line feeds before this offset are in `line_feeds`
   std::uint64_t line_feeds = 0;
   std::size_t handed = 0;  // sightings handed to the sink
@@ -298,31 +344,49 @@ void report_tag(Scan& scan, Report& report, Family family, std::uint64_t tag_sta
   }
 }
 
-// Tries the tag starts in [scan.searched, limit). Returns true when the family is certain and a
-// scan without a sink may stop.
-bool search_block(Scan& scan, Report* report, std::uint64_t limit) {
+// How far search_block got.
+enum class Searched {
+  all,        // every tag start before its limit was tried
+  certain,    // the family is certain: a scan that stops where the launcher stops may stop
+  unsettled,  // stopped at a tag start whose bytes end before they tell; `searched` is there
+};
+
+// Whether the scan stops as soon as the family is certain, as the launcher's does.
+bool stops_early(const Report* report) {
+  return report == nullptr || !report->reads_on;
+}
+
+// Tries the tag starts in [first, limit) with `find_tag_start` (a BlockSearch's); `searched`
+// moves to each tag's start.
+Searched search_block(Scan& scan, Report* report, std::uint64_t first, std::uint64_t limit,
+                      const char* (*find_tag_start)(const char*, const char*, const char*)) {
   text::Reader& reader = scan.reader;
   const std::uint64_t data_end = reader.base + reader.end;
   const char* const readable_end = reader.buffer + sizeof reader.buffer;
   const char* const stop = at_offset(reader, limit);
-  for (const char* from = at_offset(reader, scan.searched); from < stop;) {
-    const char* const open = scan.search.find_tag_start(from, stop, readable_end);
+  for (const char* from = at_offset(reader, first); from < stop;) {
+    const char* const open = find_tag_start(from, stop, readable_end);
     if (open == stop) {
       break;
     }
     from = open + 1;
     const std::uint64_t tag_start = reader.base + static_cast<std::uint64_t>(open - reader.buffer);
     const Family family = tag_at(open, static_cast<std::size_t>(data_end - tag_start));
-    if (family == kNoFamily) {
+    if (family == kNoFamily || (family == kUnsettled && reader.at_end)) {
       continue;
     }
     pass_lines(scan, tag_start);
     scan.searched = tag_start;
+    if (family == kUnsettled) {
+      return Searched::unsettled;
+    }
     const std::uint64_t piece =
         scan.line_start + (tag_start - scan.line_start) / kProjectPieceLimit * kProjectPieceLimit;
     ScanResult& best = scan.best;
-    if (report == nullptr && best.family != kNoFamily && piece != best.piece_offset) {
-      return true;
+    const bool later_piece = best.family != kNoFamily && piece != best.piece_offset;
+    // The family was certain when the deciding piece ended, before this tag.
+    if (stops_early(report) && later_piece) {
+      return Searched::certain;
     }
     // A zero byte earlier in the piece hides the rest of it.
     const char* const piece_text = at_offset(reader, piece);
@@ -330,7 +394,7 @@ bool search_block(Scan& scan, Report* report, std::uint64_t limit) {
         static_cast<const char*>(std::memchr(piece_text, '\0', tag_start - piece));
     if (report != nullptr) {
       report_tag(scan, *report, family, tag_start, piece, zero);
-      if (report->after_ctrl_z || (best.family != kNoFamily && piece != best.piece_offset)) {
+      if (report->after_ctrl_z || later_piece) {
         continue;
       }
     }
@@ -343,11 +407,19 @@ bool search_block(Scan& scan, Report* report, std::uint64_t limit) {
       best.line_offset = scan.line_start;
       best.piece_offset = piece;
     }
-    if (report == nullptr && best.family == kFamilies[0].family) {
-      return true;
+    if (stops_early(report) && best.family == kFamilies[0].family) {
+      return Searched::certain;
     }
   }
-  return false;
+  return Searched::all;
+}
+
+// Whether the deciding piece is over, every tag start in it tried: a piece ends after its line
+// feed, or kProjectPieceLimit characters after its start.
+bool deciding_piece_over(const Scan& scan) {
+  const ScanResult& best = scan.best;
+  return best.family != kNoFamily && (scan.line_start > best.piece_offset ||
+                                      scan.searched >= best.piece_offset + kProjectPieceLimit);
 }
 
 // The scan never copies pieces out. It searches each block for the start of a tag and works
@@ -355,37 +427,63 @@ bool search_block(Scan& scan, Report* report, std::uint64_t limit) {
 // characters within a line; since the text-mode rules drop only the carriage return right
 // before a line feed, offsets within a line are the same before and after them, so the raw
 // bytes serve.
+//
+// A scan that stops as the launcher does asks for no more bytes once those read decide: the
+// project may be a pipe or a terminal whose writer keeps it open, where the next read waits.
 ScanResult scan(Scan& scan, Report* report) {
   text::Reader& reader = scan.reader;
   for (;;) {
     text::refill(reader);
     const std::uint64_t data_end = reader.base + reader.end;
-    // A tag start is tried only once all of the tag could be in the buffer, or at the end.
+    // The block search reads the bytes it compares in blocks without looking where the data
+    // ends, so it tries a tag start once all of the longest tag could be in the buffer (or at
+    // the end).
     std::uint64_t limit = data_end;
     if (!reader.at_end) {
       limit = data_end > kLongestTag - 1 ? data_end - (kLongestTag - 1) : 0;
     }
     limit = std::max(limit, scan.searched);
-    if (search_block(scan, report, limit)) {
-      return scan.best;
+    Searched searched =
+        search_block(scan, report, scan.searched, limit, scan.search.find_tag_start);
+    if (searched == Searched::all) {
+      pass_lines(scan, limit);
+      scan.searched = limit;
     }
-    pass_lines(scan, limit);
-    scan.searched = limit;
-    if (report == nullptr) {
-      if (reader.at_end || (scan.best.family != kNoFamily &&
-                            scan.searched >= scan.best.piece_offset + kProjectPieceLimit)) {
+    // A scan that may stop early tries the few bytes after the limit too, a byte at a time, so
+    // that a line feed just read ends the deciding piece at once, and a tag start there counts as
+    // soon as its bytes settle it. Until a family is found only a whole tag there could decide
+    // now, so the bytes wait for the next block unless one may start where it would fit: that
+    // keeps the block search in step with the blocks on the common path.
+    const char* const tail = at_offset(reader, limit);
+    const char* const tail_end = at_offset(reader, data_end);
+    const char* const whole_tag_end =
+        tail_end - std::min<std::ptrdiff_t>(tail_end - tail, kShortestTag - 1);
+    if (searched == Searched::all && stops_early(report) && tail != tail_end &&
+        (scan.best.family != kNoFamily ||
+         find_tag_start_bytewise(tail, whole_tag_end, tail_end) != whole_tag_end)) {
+      searched = search_block(scan, report, limit, data_end, find_tag_start_bytewise);
+      if (searched == Searched::all) {
+        pass_lines(scan, data_end);
+        scan.searched = data_end;
+      }
+    }
+    if (report != nullptr) {
+      count_lines(*report, reader, scan.searched);
+    }
+    if (stops_early(report)) {
+      if (searched == Searched::certain || reader.at_end || deciding_piece_over(scan)) {
+        if (report != nullptr) {
+          hand_over_waiting(*report, scan.best);
+        }
         return scan.best;
       }
-    } else {
-      count_lines(*report, reader, limit);
-      if (reader.at_end) {
-        hand_over_waiting(*report, scan.best);
-        if (!text::read_past_ctrl_z(reader)) {
-          return scan.best;
-        }
-        report->after_ctrl_z = true;
-        report->ctrl_z_offset = reader.ctrl_z_offset;
+    } else if (reader.at_end) {
+      hand_over_waiting(*report, scan.best);
+      if (!text::read_past_ctrl_z(reader)) {
+        return scan.best;
       }
+      report->after_ctrl_z = true;
+      report->ctrl_z_offset = reader.ctrl_z_offset;
     }
     // Keep the look-back and the bytes not searched yet for the next round.
     const std::uint64_t keep =
@@ -396,7 +494,8 @@ ScanResult scan(Scan& scan, Report* report) {
 
 }  // namespace
 
-ScanResult scan_for_family(text::Reader& reader, const TagSink* sink, ScanSearch search) {
+ScanResult scan_for_family(text::Reader& reader, const TagSink* sink, ScanSearch search,
+                           ScanReach reach) {
   Scan state{reader, block_search(search), 0, 0, {}};
   if (sink == nullptr) {
     return scan(state, nullptr);
@@ -405,6 +504,7 @@ ScanResult scan_for_family(text::Reader& reader, const TagSink* sink, ScanSearch
   // zerudud-check's scan only.
   Report report;
   report.sink = sink;
+  report.reads_on = reach == ScanReach::to_the_end;
   return scan(state, &report);
 }
 

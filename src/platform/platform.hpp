@@ -46,6 +46,10 @@ long read(File file, char* buffer, std::size_t size);
 /// Closes `file` if it is open and leaves it closed.
 void close(File& file);
 
+/// Whether the open `file` is a regular file (on Windows a disk file), which can be read to
+/// its end without waiting: not a pipe, a FIFO or a character device.
+bool is_regular_file(File file);
+
 /// read() in the form that a text reader's source takes (text::Source): `file` points to the
 /// File to read.
 inline long read_file(void* file, char* buffer, std::size_t size) {

@@ -387,6 +387,11 @@ void close(File& file) {
   }
 }
 
+bool is_regular_file(File file) {
+  struct stat status;
+  return ::fstat(descriptor(file), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 std::size_t directory_length(std::string_view path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string_view::npos ? 0 : slash + 1;

@@ -344,6 +344,10 @@ void close(File& file) {
   }
 }
 
+bool is_regular_file(File file) {
+  return ::GetFileType(handle_of(file)) == FILE_TYPE_DISK;
+}
+
 std::size_t directory_length(std::string_view path) {
   // Windows takes the slash for a separator as well: "C:\Program Files/zerudud/zerudud.exe".
   const std::size_t separator = path.find_last_of("\\/");

@@ -484,6 +484,75 @@ TEST_F(E2e, CheckAtTheLimitOfProcesses) {
   EXPECT_EQ(read_record(record_), record_of({}));
 }
 
+// A project from a pipe whose writer stays open: the report reads it only as far as the
+// launcher does (no tag after the one that makes the family certain, nothing past a Ctrl-Z, no
+// second reading for guesses), says so, and ends.
+TEST_F(E2e, CheckReadsAPipeOnlyAsFarAsTheLauncher) {
+  using namespace std::string_literals;
+  const GoldenCase cases[] = {
+      {"TOLV makes the family certain", "ZUD_OVOD_TOLV = @TOOL@\n",
+       "x <cpu>MUK <cpu>TOLV <cpu>PEXO\n<cpu>MUK\n", 0,
+       R"(Settings file: @APP@/ZERUDUD.ini
+  in the folder of argument 0, "@APP@/zerudud"
+
+Settings lines
+  line 1: tool command for TOLV: "@ROOT@/recorder"
+
+Tool commands
+  TOLV: @ROOT@/recorder
+  MUK:  none configured
+  PEXO: none configured
+
+Project: "fifo.prj"
+  deciding tag: <cpu>TOLV at line 1, column 12 (piece 1 of that line; a piece is a line, or 254 characters of a longer one)
+  also in that piece: <cpu>MUK at column 3
+  TOLV wins: within the first piece that holds a tag, TOLV before MUK before PEXO
+  the project is not a regular file: zerudud-check read it only as far as zerudud does
+
+Start
+  command line: @ROOT@/recorder "fifo.prj"
+  argument vector: [@ROOT@/recorder] [fifo.prj]
+  the system starts "@ROOT@/recorder"
+
+status 0: the tool is started
+)"},
+      {"a Ctrl-Z ends the text", "ZUD_OVOD_TOLV = @TOOL@\n", "abc\x1a<cpu>TOLV\n<cpu>tolv\n"s, 1,
+       R"(Settings file: @APP@/ZERUDUD.ini
+  in the folder of argument 0, "@APP@/zerudud"
+
+Settings lines
+  line 1: tool command for TOLV: "@ROOT@/recorder"
+
+Tool commands
+  TOLV: @ROOT@/recorder
+  MUK:  none configured
+  PEXO: none configured
+
+Project: "fifo.prj"
+  no family tag: looked for <cpu>TOLV, <cpu>MUK and <cpu>PEXO, matched exactly
+  the project is not a regular file: zerudud-check read it only as far as zerudud does
+
+What zerudud does
+  prints nothing
+
+status 1: the project holds no family tag
+)"},
+  };
+  for (const GoldenCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ignored;
+    fs::remove(app_ / "ZERUDUD.ini", ignored);
+    write_settings(c.settings);
+    const OpenFifo fifo(work_ / "fifo.prj", c.project);
+    Launch launch({"fifo.prj"});
+    launch.argv0 = checker_.string();
+    const Outcome got = run_program(checker_, launch);
+    EXPECT_EQ(got.status, exit_code(c.status));
+    EXPECT_EQ(got.out, replace_all(fill(c.report), "@APP@", app_.string()));
+    EXPECT_EQ(got.err, "");
+  }
+}
+
 // The settings file alone, and the usage.
 TEST_F(E2e, CheckWithoutAProject) {
   struct Case {
@@ -679,6 +748,21 @@ TEST_F(E2e, CheckOpensAsADoubleClickDoes) {
     }
     EXPECT_EQ(text, replace_all(c.notified, "@APP@", app));
   }
+}
+
+// --open with a project from a pipe whose writer stays open: the launcher takes the bytes, so
+// the summary names its status alone rather than read the pipe again, and the check ends.
+TEST_F(E2e, CheckOpensAPipeOnce) {
+  write_settings("ZUD_OVOD_TOLV = @TOOL@\n");
+  const OpenFifo fifo(work_ / "fifo.prj", "<cpu>MUK\n");
+  Launch launch({"--open", "fifo.prj"});
+  launch.env = {"PATH=" + (root_ / "no-notifiers").string()};
+  const Outcome got = run_program(checker_, launch);
+  EXPECT_EQ(got.status, exit_code(-6));
+  EXPECT_EQ(got.out, "TOOL NOT IDENTIFIED, CAN'T LAUNCH PROJECT\n");
+  EXPECT_EQ(got.err,
+            "zerudud: zerudud ended with status -6 for fifo.prj: no tool is configured for the "
+            "project's family\n");
 }
 
 }  // namespace

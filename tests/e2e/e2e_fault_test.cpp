@@ -113,6 +113,55 @@ TEST_F(Hostile, EachEndsWithItsOutcome) {
   }
 }
 
+// A project read from a pipe whose writer stays open: the bytes written decide, and the
+// launcher ends without waiting for more, with the status zerudud-check predicts, which reads
+// no further either (nothing past a Ctrl-Z, nothing to guess from).
+TEST_F(Hostile, AProjectFromAPipeThatStaysOpen) {
+  if (test_left_out(
+          {kUnderWine, "Windows has no FIFOs; a pipe reaches it only as standard input"})) {
+    return;
+  }
+  struct Case {
+    const char* name;
+    std::string project;
+    int status;
+    std::vector<std::string> tool;  // empty: not started
+  };
+  const Case cases[] = {
+      {"a MUK line", "<proj>\n  <cpu>MUK\n", 0, {"@TOOL@", "muk", "fifo.prj"}},
+      {"a PEXO line that ends in CR LF", "x <cpu>PEXO\r\n", 0, {"@TOOL@", "pexo", "fifo.prj"}},
+      {"a tag start that the line feed cuts",
+       "<cpu>PEXO <cpu>MU\n",
+       0,
+       {"@TOOL@", "pexo", "fifo.prj"}},
+      {"a TOLV tag", "<cpu>TOLV", 0, {"@TOOL@", "tolv", "fifo.prj"}},
+      {"a Ctrl-Z", "x\x1a<cpu>TOLV\n", 1, {}},
+  };
+  write_settings(kSettings);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ignored;
+    fs::remove(record_, ignored);
+    const Launch launch({"fifo.prj"});
+    Outcome predicted;
+    {
+      const OpenFifo fifo(work_ / "fifo.prj", c.project);
+      predicted = run_program(checker_, launch);
+    }
+    EXPECT_EQ(read_record(record_), record_of({})) << "zerudud-check started something";
+    Outcome got;
+    {
+      const OpenFifo fifo(work_ / "fifo.prj", c.project);
+      got = run_program(launcher_, launch);
+    }
+    EXPECT_EQ(got.status, exit_code(c.status));
+    EXPECT_EQ(predicted.status, got.status) << predicted.out;
+    EXPECT_EQ(got.out, "");
+    EXPECT_EQ(got.err, "");
+    EXPECT_EQ(read_record(record_), record_of(c.tool));
+  }
+}
+
 // The files of the start cases: programs the system refuses, and a bare name whose first file
 // on PATH is refused. Each folder on PATH holds "zerudud-e2e-tool".
 void write_program(const fs::path& path, std::string_view text, fs::perms perms) {

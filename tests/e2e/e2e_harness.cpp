@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -295,6 +296,23 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
     text.replace(at, from.size(), to);
   }
   return text;
+}
+
+OpenFifo::OpenFifo(const fs::path& path, std::string_view text) : path_(path) {
+  std::error_code ignored;
+  fs::remove(path, ignored);
+  if (::mkfifo(path.c_str(), 0644) != 0 || (fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC)) < 0 ||
+      ::write(fd_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+    ADD_FAILURE() << "the FIFO " << path << ": " << std::strerror(errno);
+  }
+}
+
+OpenFifo::~OpenFifo() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+  }
+  std::error_code ignored;
+  fs::remove(path_, ignored);
 }
 
 void write_file(const fs::path& path, std::string_view text) {

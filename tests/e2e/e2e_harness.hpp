@@ -164,6 +164,23 @@ std::string lines(std::string_view text);
 std::string replace_all(std::string text, std::string_view from, std::string_view to);
 void write_file(const fs::path& path, std::string_view text);
 
+/// A FIFO at `path` that holds `text`, held open by this process for writing (and reading, so
+/// that the opening does not wait for a reader) until the object goes: a project read from a
+/// pipe whose writer stays open, as `zerudud /dev/stdin` meets one in a pipeline. Each program
+/// run needs one of its own, since a run takes the text out. The descriptor is closed on exec,
+/// so no program of a run holds the pipe open.
+class OpenFifo {
+ public:
+  OpenFifo(const fs::path& path, std::string_view text);
+  ~OpenFifo();
+  OpenFifo(const OpenFifo&) = delete;
+  OpenFifo& operator=(const OpenFifo&) = delete;
+
+ private:
+  fs::path path_;
+  int fd_ = -1;
+};
+
 /// The messages that zerudud-check's report says the launcher prints, each stream's in order,
 /// in the report's shown form (see shown_stream).
 struct PredictedStreams {

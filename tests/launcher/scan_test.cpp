@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,28 +17,34 @@ using namespace std::string_literals;
 // at the reader's own block size.
 constexpr std::size_t kBlockSizes[] = {1, 7, 254, 255, 4096, text::kBlockSize};
 
-// Both block searches, and a scan with a sink, which reads on to the end: each must give the
-// same result.
+// Both block searches, and a scan with a sink, which reads on to the end or stops where the
+// launcher stops: each must give the same result.
 struct Way {
   const char* name;
   ScanSearch search;
   bool with_sink;
+  ScanReach reach;
 };
 constexpr Way kWays[] = {
-    {"fastest search", ScanSearch::fastest, false},
-    {"portable search", ScanSearch::portable, false},
-    {"fastest search with a sink", ScanSearch::fastest, true},
-    {"portable search with a sink", ScanSearch::portable, true},
+    {"fastest search", ScanSearch::fastest, false, ScanReach::to_the_end},
+    {"portable search", ScanSearch::portable, false, ScanReach::to_the_end},
+    {"fastest search with a sink", ScanSearch::fastest, true, ScanReach::to_the_end},
+    {"portable search with a sink", ScanSearch::portable, true, ScanReach::to_the_end},
+    {"fastest search with a sink, as the launcher reads", ScanSearch::fastest, true,
+     ScanReach::as_the_launcher},
+    {"portable search with a sink, as the launcher reads", ScanSearch::portable, true,
+     ScanReach::as_the_launcher},
 };
 
 std::vector<TagSighting> sightings_of(const std::string& text, std::size_t block_size,
-                                      ScanSearch search, ScanResult* result = nullptr);
+                                      ScanSearch search, ScanResult* result = nullptr,
+                                      ScanReach reach = ScanReach::to_the_end);
 
 ScanResult scan_result(text::Reader& reader, const std::string& text, std::size_t block_size,
                        const Way& way) {
   if (way.with_sink) {
     ScanResult result;
-    sightings_of(text, block_size, way.search, &result);
+    sightings_of(text, block_size, way.search, &result, way.reach);
     return result;
   }
   text::open_memory(reader, text, block_size);
@@ -232,16 +240,17 @@ TEST(ScanForFamily, WhereTheDecidingTagIs) {
   }
 }
 
+void keep_sighting(void* context, const TagSighting& sighting) {
+  static_cast<std::vector<TagSighting>*>(context)->push_back(sighting);
+}
+
 std::vector<TagSighting> sightings_of(const std::string& text, std::size_t block_size,
-                                      ScanSearch search, ScanResult* result) {
+                                      ScanSearch search, ScanResult* result, ScanReach reach) {
   const auto reader = std::make_unique<text::Reader>();
   std::vector<TagSighting> sightings;
-  const TagSink sink = {[](void* context, const TagSighting& sighting) {
-                          static_cast<std::vector<TagSighting>*>(context)->push_back(sighting);
-                        },
-                        &sightings};
+  const TagSink sink = {keep_sighting, &sightings};
   text::open_memory(*reader, text, block_size);
-  const ScanResult got = scan_for_family(*reader, &sink, search);
+  const ScanResult got = scan_for_family(*reader, &sink, search, reach);
   if (result != nullptr) {
     *result = got;
   }
@@ -302,6 +311,126 @@ TEST(ScanForFamily, ASinkHearsOfEveryTag) {
           got.push_back(describe(sighting));
         }
         EXPECT_EQ(got, want);
+      }
+    }
+  }
+}
+
+// A sink that reads as the launcher does hears of the tags up to where the family is certain,
+// whatever the launcher's reads hold beyond, and of nothing after a Ctrl-Z.
+TEST(ScanForFamily, ASinkThatReadsAsTheLauncherHearsOfTheTagsUpToItsStop) {
+  using V = TagVerdict;
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<TagSighting> want;
+  };
+  const Case cases[] = {
+      {"TOLV ends the scan",
+       "<cpu>PEXO <cpu>TOLV <cpu>MUK\n<cpu>MUK\n",
+       {{V::loses, kPexo, 0, 0, 1, 0, 10}, {V::decides, kTolv, 10, 0, 1, 0, 0}}},
+      {"the end of the deciding piece ends the scan",
+       "<cpu>PEXO <cpu>MUK\n<cpu>TOLV\n",
+       {{V::loses, kPexo, 0, 0, 1, 0, 10}, {V::decides, kMuk, 10, 0, 1, 0, 0}}},
+      {"the end of the text ends the scan",
+       "x\n\0<cpu>TOLV <cpu>PEXO"s,
+       {{V::hidden, kTolv, 3, 2, 2, 2, 2}, {V::hidden, kPexo, 13, 2, 2, 2, 2}}},
+      {"nothing after a Ctrl-Z", "<cpu>MUK\x1a<cpu>TOLV\n", {{V::decides, kMuk, 0, 0, 1, 0, 0}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> want;
+    for (const TagSighting& w : c.want) {
+      want.push_back(describe(w));
+    }
+    for (const std::size_t block_size : kBlockSizes) {
+      for (const ScanSearch search : {ScanSearch::fastest, ScanSearch::portable}) {
+        SCOPED_TRACE(std::string(c.name) + ", block size " + std::to_string(block_size));
+        std::vector<std::string> got;
+        for (const TagSighting& sighting :
+             sightings_of(c.text, block_size, search, nullptr, ScanReach::as_the_launcher)) {
+          got.push_back(describe(sighting));
+        }
+        EXPECT_EQ(got, want);
+      }
+    }
+  }
+}
+
+// A stream that hands over its text in the chunks given, at most one a read, as a pipe does whose
+// writer writes them one by one and then holds it open: a read after the last chunk is where
+// such a pipe waits, so it is noted and ends the text.
+struct Stream {
+  std::vector<std::string> chunks;
+  std::size_t next = 0;  // the chunk the next read takes from
+  std::size_t at = 0;    // how much of it was read
+  bool waited = false;
+};
+
+long read_stream(void* context, char* buffer, std::size_t size) {
+  Stream& stream = *static_cast<Stream*>(context);
+  if (stream.next == stream.chunks.size()) {
+    stream.waited = true;
+    return 0;
+  }
+  const std::string& chunk = stream.chunks[stream.next];
+  const std::size_t count = std::min(size, chunk.size() - stream.at);
+  std::memcpy(buffer, chunk.data() + stream.at, count);
+  stream.at += count;
+  if (stream.at == chunk.size()) {
+    ++stream.next;
+    stream.at = 0;
+  }
+  return static_cast<long>(count);
+}
+
+// The scan asks for more only while the bytes read leave the family open: a line feed ends the
+// deciding piece (a tag that ends right before it is whole, a tag start that it cuts is none),
+// and a tag start counts as soon as its bytes tell the tags apart.
+TEST(ScanForFamily, DecidesAsSoonAsTheBytesReadSettleIt) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> chunks;
+    Family want;
+    bool waits;  // the scan must read past the chunks to decide
+  };
+  const Case cases[] = {
+      {"a line feed ends a MUK line", {"x <cpu>MUK\n"}, kMuk, false},
+      {"a CR LF ends a PEXO line", {"x <cpu>PEXO\r\n"}, kPexo, false},
+      {"TOLV beats every other tag at once", {"x <cpu>TOLV"}, kTolv, false},
+      {"without its line feed a MUK line may still hold TOLV", {"x <cpu>MUK"}, kMuk, true},
+      {"a lone CR does not end the piece", {"<cpu>PEXO\r"}, kPexo, true},
+      {"a tag read in two parts", {"x <cpu>M", "UK\n"}, kMuk, false},
+      {"TOLV read in two parts", {"<cpu>PEXO <cpu>TO", "LV"}, kTolv, false},
+      {"a tag start cut by the line feed is none", {"<cpu>PEXO <cpu>MU\n"}, kPexo, false},
+      {"a tag that ends right before the line feed", {"<cpu>PEXO <cpu>MUK\n"}, kMuk, false},
+      {"a tag start at the end of the bytes read waits", {"<cpu>PEXO <cpu>"}, kPexo, true},
+      {"a full piece of 254 characters", {"<cpu>PEXO" + xs(245)}, kPexo, false},
+      {"a piece one character short of full", {"<cpu>PEXO" + xs(244)}, kPexo, true},
+      {"a whole tag that ends its piece, read last", {xs(246) + "<cpu>MUK"}, kMuk, false},
+      {"the next piece begun", {"<cpu>PEXO\n<"}, kPexo, false},
+      {"a lower family in a later read of the piece", {"<cpu>PEXO ", "<cpu>MUK\n"}, kMuk, false},
+      {"after lines without tags", {padding(1000), "<cpu>MUK\n"}, kMuk, false},
+      {"a Ctrl-Z ends the text", {"x\x1a<cpu>TOLV"}, kNoFamily, false},
+      {"no tag: read to the end", {"<cpu>MU\n"}, kNoFamily, true},
+  };
+  const auto reader = std::make_unique<text::Reader>();
+  for (const Case& c : cases) {
+    for (const std::size_t block_size : {std::size_t{1}, std::size_t{7}, text::kBlockSize}) {
+      for (const Way& way : kWays) {
+        if (way.with_sink && way.reach == ScanReach::to_the_end) {
+          continue;
+        }
+        SCOPED_TRACE(std::string(c.name) + ", block size " + std::to_string(block_size) + ", " +
+                     way.name);
+        Stream stream;
+        stream.chunks = c.chunks;
+        text::open_source(*reader, {read_stream, &stream}, block_size);
+        std::vector<TagSighting> sightings;
+        const TagSink sink = {keep_sighting, &sightings};
+        const ScanResult got =
+            scan_for_family(*reader, way.with_sink ? &sink : nullptr, way.search, way.reach);
+        EXPECT_EQ(got.family, c.want);
+        EXPECT_EQ(stream.waited, c.waits);
       }
     }
   }

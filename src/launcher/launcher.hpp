@@ -90,10 +90,19 @@ struct TagSink {
 /// A scan with a sink hands over at most this many tags and counts the rest.
 inline constexpr std::size_t kMostReportedTags = 100;
 
-/// How the scan searches its blocks for a tag: `fastest` with the processor's vector
-/// instructions where it has them, `portable` a byte at a time as on any processor. Both give
-/// the same results; the tests run both.
-enum class ScanSearch { fastest, portable };
+/// How the scan searches its blocks for a tag: `fastest` with the widest vector instructions
+/// that the processor has (AVX-512BW, AVX2, SSE2), chosen when the scan starts; `portable` a
+/// byte at a time as on any processor; the others name one search. All give the same results;
+/// the tests and the fuzz target run every one that the processor has (kScanSearches).
+enum class ScanSearch { fastest, portable, sse2, avx2, avx512bw };
+
+inline constexpr ScanSearch kScanSearches[] = {ScanSearch::fastest, ScanSearch::portable,
+                                               ScanSearch::sse2, ScanSearch::avx2,
+                                               ScanSearch::avx512bw};
+
+/// Whether this build and processor have `search`: `fastest` and `portable` always. A scan asked
+/// for one that they lack searches with the portable one.
+bool has_scan_search(ScanSearch search);
 
 /// The family of the first piece of `reader`'s text that holds the start of a tag, the lowest
 /// family within that piece, and where that tag is. A zero byte hides the rest of its piece
@@ -116,8 +125,8 @@ struct Facts {
   // named before it is opened, so with `settings_read` false it is the one that did not open;
   // after a failed lookup it is null.
   const char* settings_path = nullptr;
-  Family family = kNoFamily;               // the scan's result
-  std::uint64_t tags_unreported = 0;       // tags the scan saw but did not hand to an observer
+  Family family = kNoFamily;          // the scan's result
+  std::uint64_t tags_unreported = 0;  // tags the scan saw but did not hand to an observer
 };
 
 /// One message of a plan: `format` with its "%s" taken by `text` or its "%d" by `number`.

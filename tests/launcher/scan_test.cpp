@@ -15,19 +15,40 @@ using namespace std::string_literals;
 // at the reader's own block size.
 constexpr std::size_t kBlockSizes[] = {1, 7, 254, 255, 4096, text::kBlockSize};
 
-// Both block searches, and a scan with a sink, which reads on to the end: each must give the
-// same result.
+std::string search_name(ScanSearch search) {
+  const char* const names[] = {"fastest", "portable", "SSE2", "AVX2", "AVX-512BW"};
+  return names[static_cast<int>(search)];
+}
+
+// The block searches that this processor has.
+std::vector<ScanSearch> searches() {
+  std::vector<ScanSearch> all;
+  for (const ScanSearch search : kScanSearches) {
+    if (has_scan_search(search)) {
+      all.push_back(search);
+    }
+  }
+  return all;
+}
+
+// Every block search, and each with a sink, which reads on to the end: each must give the same
+// result.
 struct Way {
-  const char* name;
+  std::string name;
   ScanSearch search;
   bool with_sink;
 };
-constexpr Way kWays[] = {
-    {"fastest search", ScanSearch::fastest, false},
-    {"portable search", ScanSearch::portable, false},
-    {"fastest search with a sink", ScanSearch::fastest, true},
-    {"portable search with a sink", ScanSearch::portable, true},
-};
+
+std::vector<Way> ways() {
+  std::vector<Way> all;
+  for (const bool with_sink : {false, true}) {
+    for (const ScanSearch search : searches()) {
+      all.push_back({search_name(search) + (with_sink ? " search with a sink" : " search"), search,
+                     with_sink});
+    }
+  }
+  return all;
+}
 
 std::vector<TagSighting> sightings_of(const std::string& text, std::size_t block_size,
                                       ScanSearch search, ScanResult* result = nullptr);
@@ -45,13 +66,15 @@ ScanResult scan_result(text::Reader& reader, const std::string& text, std::size_
 
 Family scan(text::Reader& reader, const std::string& text, std::size_t block_size) {
   Family family = kNoFamily;
-  for (const Way& way : kWays) {
+  bool first = true;
+  for (const Way& way : ways()) {
     SCOPED_TRACE(way.name);
     const Family got = scan_result(reader, text, block_size, way).family;
-    if (&way != kWays) {
+    if (!first) {
       EXPECT_EQ(got, family);
     }
     family = got;
+    first = false;
   }
   return family;
 }
@@ -197,6 +220,30 @@ TEST(ScanForFamily, LinesAcrossBlockBoundaries) {
   }
 }
 
+// Each block search tests 16, 32 or 64 bytes at once, in rounds of up to 128: a tag at every
+// offset of the first rounds, after look-alikes that pass the quick test ('<' with a 'u' three
+// bytes on) and must still be told apart, is found where it is by every search.
+TEST(ScanForFamily, TagsAtEveryPlaceOfARound) {
+  const std::string decoys = "<abu <<cpx<ZZu < u<cpU";
+  const auto reader = std::make_unique<text::Reader>();
+  for (const std::string& filler : {decoys, std::string("x")}) {
+    for (std::size_t at = 0; at <= 300; ++at) {
+      std::string text;
+      while (text.size() < at) {
+        text += filler;
+      }
+      text.resize(at);
+      text += "<cpu>MUK\n" + decoys + "\n";
+      for (const Way& way : ways()) {
+        SCOPED_TRACE("tag at " + std::to_string(at) + " after \"" + filler + "\", " + way.name);
+        const ScanResult got = scan_result(*reader, text, text::kBlockSize, way);
+        EXPECT_EQ(got.family, kMuk);
+        EXPECT_EQ(got.tag_offset, at);
+      }
+    }
+  }
+}
+
 // Where the deciding tag is: its offset, its line's and its piece's, as stored in the file
 // (a CR LF counts two bytes), at every block size.
 TEST(ScanForFamily, WhereTheDecidingTagIs) {
@@ -217,7 +264,7 @@ TEST(ScanForFamily, WhereTheDecidingTagIs) {
   const auto reader = std::make_unique<text::Reader>();
   for (const Case& c : cases) {
     for (const std::size_t block_size : kBlockSizes) {
-      for (const Way& way : kWays) {
+      for (const Way& way : ways()) {
         SCOPED_TRACE(std::string(c.name) + ", block size " + std::to_string(block_size) + ", " +
                      way.name);
         const ScanResult got = scan_result(*reader, c.text, block_size, way);
@@ -295,7 +342,7 @@ TEST(ScanForFamily, ASinkHearsOfEveryTag) {
       want.push_back(describe(w));
     }
     for (const std::size_t block_size : kBlockSizes) {
-      for (const ScanSearch search : {ScanSearch::fastest, ScanSearch::portable}) {
+      for (const ScanSearch search : searches()) {
         SCOPED_TRACE(std::string(c.name) + ", block size " + std::to_string(block_size));
         std::vector<std::string> got;
         for (const TagSighting& sighting : sightings_of(c.text, block_size, search)) {

@@ -190,16 +190,56 @@ bool has_sse2() {
 
 #if defined(ZERUDUD_WIDE_CODE)
 
+// The wider searches test one byte more: the first letter of a key, right after "<cpu>". A
+// project without a tag may still hold "<cpu>" on every line (a processor of another kind), and
+// each place that passes costs a call and a tag test. The letter is told by a table look-up on
+// its low four bits (vpshufb): the keys' first letters differ there.
+constexpr std::size_t kKeyAt = kTagStart.size() + 1;
+static_assert(kKeyAt == std::string_view("<cpu>").size());
+
+// The table four times over, one copy for each 16-byte lane of the widest register.
+struct KeyLetters {
+  char by_low_bits[64];
+};
+
+constexpr KeyLetters key_letters() {
+  KeyLetters letters{};
+  // An entry that no key uses holds a byte whose low bits differ from its index, so that no byte
+  // matches it.
+  for (int i = 0; i < 64; ++i) {
+    letters.by_low_bits[i] = static_cast<char>((i & 15) ^ 1);
+  }
+  for (const FamilyEntry& entry : kFamilies) {
+    for (int lane = 0; lane < 64; lane += 16) {
+      letters.by_low_bits[lane + (entry.tag[kKeyAt] & 15)] = entry.tag[kKeyAt];
+    }
+  }
+  return letters;
+}
+
+constexpr bool key_letters_differ_in_low_bits() {
+  const KeyLetters letters = key_letters();
+  for (const FamilyEntry& entry : kFamilies) {
+    if (letters.by_low_bits[entry.tag[kKeyAt] & 15] != entry.tag[kKeyAt] ||
+        entry.tag.substr(0, kKeyAt) != std::string_view("<cpu>")) {
+      return false;
+    }
+  }
+  // Two families whose keys share a first letter share its entry, which is still right.
+  return true;
+}
+static_assert(key_letters_differ_in_low_bits());
+constexpr KeyLetters kKeyLetters = key_letters();
+
 // The AVX2 search: 128 bytes a round in four blocks of 32, tested at once, as the SSE2 search
-// tests 64. What is left of the range goes to the SSE2 search.
-__attribute__((target("avx2"))) inline __m256i tag_starts_in_32(const char* at) {
-  constexpr std::size_t kLast = kTagStart.size() - 1;
+// tests 64: a '<' with a key's first letter five bytes on. What is left of the range goes to
+// the SSE2 search.
+__attribute__((target("avx2"))) inline __m256i tag_starts_in_32(const char* at, __m256i letters) {
   const __m256i open = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)),
                                          _mm256_set1_epi8(kTagStart[0]));
-  const __m256i last =
-      _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + kLast)),
-                        _mm256_set1_epi8(kTagStart[kLast]));
-  return _mm256_and_si256(open, last);
+  const __m256i key = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + kKeyAt));
+  const __m256i wanted = _mm256_shuffle_epi8(letters, _mm256_and_si256(key, _mm256_set1_epi8(15)));
+  return _mm256_and_si256(open, _mm256_cmpeq_epi8(key, wanted));
 }
 
 __attribute__((target("avx2"))) inline std::uint64_t mask_of_32(__m256i found) {
@@ -208,13 +248,15 @@ __attribute__((target("avx2"))) inline std::uint64_t mask_of_32(__m256i found) {
 
 __attribute__((target("avx2"))) const char* find_tag_start_avx2(const char* from, const char* to,
                                                                 const char* readable_end) {
-  constexpr std::ptrdiff_t kReach = kTagStart.size() - 1;
+  constexpr std::ptrdiff_t kReach = kKeyAt;
+  const __m256i letters =
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kKeyLetters.by_low_bits));
   const char* at = from;
   while (to - at >= 128 && readable_end - at >= 128 + kReach) {
-    const __m256i a = tag_starts_in_32(at);
-    const __m256i b = tag_starts_in_32(at + 32);
-    const __m256i c = tag_starts_in_32(at + 64);
-    const __m256i d = tag_starts_in_32(at + 96);
+    const __m256i a = tag_starts_in_32(at, letters);
+    const __m256i b = tag_starts_in_32(at + 32, letters);
+    const __m256i c = tag_starts_in_32(at + 64, letters);
+    const __m256i d = tag_starts_in_32(at + 96, letters);
     const __m256i any = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d));
     if (!_mm256_testz_si256(any, any)) {
       const std::uint64_t low = mask_of_32(a) | mask_of_32(b) << 32;
@@ -231,21 +273,24 @@ __attribute__((target("avx2"))) const char* find_tag_start_avx2(const char* from
 constexpr BlockSearch kAvx2Search = {find_tag_start_avx2, find_last_sse2};
 
 // The AVX-512BW search: 128 bytes a round in two blocks of 64, whose compares give bit masks
-// directly.
-__attribute__((target("avx512bw"))) inline __mmask64 tag_starts_in_64(const char* at) {
-  constexpr std::size_t kLast = kTagStart.size() - 1;
+// directly; the same test as the AVX2 search's.
+__attribute__((target("avx512bw"))) inline __mmask64 tag_starts_in_64(const char* at,
+                                                                      __m512i letters) {
+  const __m512i key = _mm512_loadu_si512(at + kKeyAt);
+  const __m512i wanted = _mm512_shuffle_epi8(letters, _mm512_and_si512(key, _mm512_set1_epi8(15)));
   return _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(at), _mm512_set1_epi8(kTagStart[0])) &
-         _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(at + kLast), _mm512_set1_epi8(kTagStart[kLast]));
+         _mm512_cmpeq_epi8_mask(key, wanted);
 }
 
 __attribute__((target("avx512bw"))) const char* find_tag_start_avx512(const char* from,
                                                                       const char* to,
                                                                       const char* readable_end) {
-  constexpr std::ptrdiff_t kReach = kTagStart.size() - 1;
+  constexpr std::ptrdiff_t kReach = kKeyAt;
+  const __m512i letters = _mm512_loadu_si512(kKeyLetters.by_low_bits);
   const char* at = from;
   while (to - at >= 128 && readable_end - at >= 128 + kReach) {
-    const __mmask64 a = tag_starts_in_64(at);
-    const __mmask64 b = tag_starts_in_64(at + 64);
+    const __mmask64 a = tag_starts_in_64(at, letters);
+    const __mmask64 b = tag_starts_in_64(at + 64, letters);
     if ((a | b) != 0) {
       return a != 0 ? at + __builtin_ctzll(a) : at + 64 + __builtin_ctzll(b);
     }

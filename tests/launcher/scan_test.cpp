@@ -221,10 +221,11 @@ TEST(ScanForFamily, LinesAcrossBlockBoundaries) {
 }
 
 // Each block search tests 16, 32 or 64 bytes at once, in rounds of up to 128: a tag at every
-// offset of the first rounds, after look-alikes that pass the quick test ('<' with a 'u' three
-// bytes on) and must still be told apart, is found where it is by every search.
+// offset of the first rounds, after look-alikes that pass the quick tests ('<' with a 'u' three
+// bytes on, or with a key's first letter five on) and must still be told apart, is found where
+// it is by every search.
 TEST(ScanForFamily, TagsAtEveryPlaceOfARound) {
-  const std::string decoys = "<abu <<cpx<ZZu < u<cpU";
+  const std::string decoys = "<abu <<cpx<ZZu < u<cpU<abcdT<cpu>TOL <cpu>MU <cpu>PEX.<cpu>none";
   const auto reader = std::make_unique<text::Reader>();
   for (const std::string& filler : {decoys, std::string("x")}) {
     for (std::size_t at = 0; at <= 300; ++at) {

@@ -10,6 +10,16 @@
 // 32-bit or PE targets. They run only where the processor and the system report them.
 #include <cpuid.h>
 #include <immintrin.h>
+#if defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
+// glibc writes the header for C, whose _Bool GCC's C++ knows and clang's does not.
+#if defined(__clang__)
+#define _Bool bool
+#include <sys/platform/x86.h>
+#undef _Bool
+#else
+#include <sys/platform/x86.h>
+#endif
+#endif
 #define ZERUDUD_WIDE_CODE 1
 #endif
 
@@ -301,14 +311,24 @@ __attribute__((target("avx512bw"))) const char* find_tag_start_avx512(const char
 
 constexpr BlockSearch kAvx512Search = {find_tag_start_avx512, find_last_sse2};
 
-// What the processor has and the system keeps across a switch: CPUID leaf 7 for the
-// instructions, leaf 1's OSXSAVE and the XCR0 register for the registers' state (the YMM halves
-// for AVX2; the opmask and ZMM state too for AVX-512). Asked with the instructions themselves:
-// __builtin_cpu_supports would add a constructor to every start of the launcher.
+// What the processor has and the system keeps across a switch (the registers' state, XCR0).
+// glibc asked the processor when the program started and keeps the answers: reading them costs
+// nothing, while a CPUID instruction costs microseconds in a virtual machine, where it traps.
+// Elsewhere the instructions themselves are asked: CPUID leaf 7 for the instructions, leaf 1's
+// OSXSAVE and XCR0 for the state (the YMM halves for AVX2; the opmask and ZMM state too for
+// AVX-512). __builtin_cpu_supports would add a constructor to every start of the launcher.
 struct WideSupport {
   bool avx2 = false;
   bool avx512bw = false;
 };
+
+#if defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
+
+WideSupport wide_support() {
+  return {CPU_FEATURE_ACTIVE(AVX2), CPU_FEATURE_ACTIVE(AVX512BW)};
+}
+
+#else
 
 WideSupport wide_support() {
   WideSupport support;
@@ -328,6 +348,8 @@ WideSupport wide_support() {
       (ebx & bit_AVX512F) != 0 && (ebx & bit_AVX512BW) != 0 && (xcr0_low & kZmmState) == kZmmState;
   return support;
 }
+
+#endif
 
 #endif
 

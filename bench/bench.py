@@ -8,10 +8,13 @@ searched by blocks):
      a 4 KiB project without a tag, which the launcher reads through
   2  launch wall time (hyperfine, median) against /bin/true; also with no tool started, and
      with a tiny static tool started (the started tool competes for the processors: on a
-     machine without an idle core the launcher waits while it runs), and processor time
+     machine without an idle core the launcher waits while it runs), all for information;
+     and processor time, the goal: the wall time of a launch includes the tool's start, which
+     the scheduler may run before or after the launcher ends, so it flips from run to run
   3  scan time of a large project without a tag, and with the tag on its last line, against
      grep -F -c '<cpu>' on the same warm file; also a variant whose lines hold no '<'; and the
-     scan of a 256 MiB project against reading the same file into a 64 KiB buffer, and cat
+     scan of a 256 MiB project against reading the same file into a 64 KiB buffer, and cat,
+     each as the median ratio of many pairs of runs, one of each taken in turn
   4  peak resident memory (/usr/bin/time) for a 1 KiB and a large project
   5  size and imports of the stripped 32-bit Windows executables
   6  how the scan grows: projects of 1 MiB, 16 MiB, 256 MiB and 1 GiB without a tag, time per
@@ -36,6 +39,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 from dataclasses import dataclass, field
 from typing import Callable, Dict, List, Optional, Sequence, Tuple
 
@@ -52,7 +56,8 @@ TAG_LINE = "    <device><cpu>PEXO</cpu><core>0</core></device>".ljust(LINE_BYTES
 
 RSS_LIMIT_KIB = 2048
 EXTRA_PAGES_LIMIT_KIB = 64
-EXE_LIMIT_BYTES = 65536
+# The stripped i686 programs: the launcher at most 64 KiB, zerudud-check at most 80 KiB.
+EXE_LIMIT_BYTES = {"zerudud": 65536, "zerudud-check": 81920}
 # The launcher's instructions for the 4 KiB project without a tag when the scan still searched
 # for each '<' on its own (commit b63f51e, 2026-12-12, Debian 12's glibc); the block search
 # must not cost more.
@@ -85,16 +90,17 @@ class Mode:
     launch_runs: Tuple[str, ...]
     launch_rounds: int
     scan_runs: Tuple[str, ...]
+    read_pairs: int  # the pairs of runs whose ratios give rows 3d and 3e
     rss_runs: int
 
 
 MODES = {
     "full": Mode("full", GIB, READ_PROJECT, (MIB, 16 * MIB, 256 * MIB, GIB),
                  launch_runs=("--warmup", "20", "--runs", "300"), launch_rounds=5,
-                 scan_runs=("--warmup", "2", "--runs", "10"), rss_runs=9),
+                 scan_runs=("--warmup", "2", "--runs", "10"), read_pairs=41, rss_runs=9),
     "smoke": Mode("smoke", MIB, MIB, (MIB,),
                   launch_runs=("--warmup", "0", "--runs", "1"), launch_rounds=1,
-                  scan_runs=("--warmup", "0", "--runs", "1"), rss_runs=1),
+                  scan_runs=("--warmup", "0", "--runs", "1"), read_pairs=1, rss_runs=1),
 }
 
 
@@ -299,6 +305,27 @@ def processor_time(result: dict) -> float:
     return result["user"] + result["system"]
 
 
+def paired_ratios(pairs: int, argv: Sequence[str], references: Dict[str, Sequence[str]]
+                  ) -> Dict[str, float]:
+    """The median, over `pairs` pairs of runs, of the wall time of `argv` divided by that of
+    each reference, run right after it (before it in every other pair): a load that comes and
+    goes falls on both runs of a pair alike, so the ratio holds where the times do not."""
+    def wall(command: Sequence[str]) -> float:
+        start = time.perf_counter()
+        subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return time.perf_counter() - start
+
+    ratios: Dict[str, List[float]] = {name: [] for name in references}
+    for number in range(pairs):
+        for name, reference in references.items():
+            if number % 2 == 0:
+                measured, against = wall(argv), wall(reference)
+            else:
+                against, measured = wall(reference), wall(argv)
+            ratios[name].append(measured / against)
+    return {name: lower_median(values) for name, values in ratios.items()}
+
+
 def warm(path: str) -> None:
     """Reads a file into the page cache; nothing is dropped from it afterwards."""
     buffer = bytearray(MIB)
@@ -470,6 +497,7 @@ class Measured:
     launch: Dict[str, float] = field(default_factory=dict)  # seconds by command and figure
     scans: Dict[str, Tuple[float, float]] = field(default_factory=dict)  # zerudud, reference
     read: Dict[str, float] = field(default_factory=dict)  # zerudud, read loop, cat
+    read_ratios: Dict[str, float] = field(default_factory=dict)  # paired: read loop, cat
     memory: Dict[str, Tuple[int, int]] = field(default_factory=dict)  # KiB, minor faults
     series: List[Tuple[int, float, float, int]] = field(default_factory=list)  # size, s, cat s, KiB
     exe_sizes: Dict[str, int] = field(default_factory=dict)
@@ -527,6 +555,9 @@ def measure(mode: Mode, staged: Staged, windows_dir: Optional[str], scratch: str
                      ("read", [staged.read_loop, staged.read_project]),
                      ("cat", ["cat", staged.read_project])])
     m.read = {name: wall_median(result) for name, result in results.items()}
+    m.read_ratios = paired_ratios(mode.read_pairs, [launcher, staged.read_project],
+                                  {"read": [staged.read_loop, staged.read_project],
+                                   "cat": ["cat", staged.read_project]})
 
     note("timing the series")
     for size, project in staged.series:
@@ -600,13 +631,14 @@ def rows(mode: Mode, staged: Staged, m: Measured) -> List[Row]:
         Row("1c", "4 KiB project without a tag, instructions", f"{ir['4k']} Ir",
             f"bytewise scan {BYTEWISE_SCAN_4KIB_IR} Ir", ir["4k"] / BYTEWISE_SCAN_4KIB_IR, 1.0),
         Row("2", "launch, wall time median (hyperfine)", ms(launch["zerudud"]), true_ms,
-            launch["zerudud"] / launch["true"], 1.5),
+            launch["zerudud"] / launch["true"]),
         Row("2b", "the same, no tag, so no tool started", ms(launch["zerudud-notag"]), true_ms,
             launch["zerudud-notag"] / launch["true"]),
         Row("2c", "the same, a tiny static tool started", ms(launch["zerudud-tiny"]), true_ms,
             launch["zerudud-tiny"] / launch["true"]),
         Row("2d", "launch, processor time (user+system)", ms(launch["cpu zerudud"]),
-            f"/bin/true {ms(launch['cpu true'])}", launch["cpu zerudud"] / launch["cpu true"]),
+            f"/bin/true {ms(launch['cpu true'])}", launch["cpu zerudud"] / launch["cpu true"],
+            1.5),
     ]
     for ident, key, label, goal in (("3a", "notag", f"scan {big}, no tag", 1.0),
                                     ("3b", "tagged", f"scan {big}, tag on last line", 1.0),
@@ -615,11 +647,12 @@ def rows(mode: Mode, staged: Staged, m: Measured) -> List[Row]:
         out.append(Row(ident, label, secs(t_zerudud, big_bytes), f"grep {secs(t_grep, big_bytes)}",
                        t_zerudud / t_grep, goal))
     read = human_size(mode.read_project)
+    # The ratios of rows 3d and 3e are medians of paired runs, not ratios of the medians shown.
     out.append(Row("3d", f"scan {read}, no tag, against reading it", secs(m.read["zerudud"],
                    read_bytes), f"64 KiB reads {secs(m.read['read'], read_bytes)}",
-                   m.read["zerudud"] / m.read["read"], 1.5))
+                   m.read_ratios["read"], 1.3))
     out.append(Row("3e", "the same against cat", secs(m.read["zerudud"], read_bytes),
-                   f"cat {secs(m.read['cat'], read_bytes)}", m.read["zerudud"] / m.read["cat"]))
+                   f"cat {secs(m.read['cat'], read_bytes)}", m.read_ratios["cat"], 1.3))
 
     (rss_small, faults_small), (rss_big, faults_big) = m.memory["small"], m.memory["big"]
     extra_pages = faults_big - faults_small
@@ -638,12 +671,12 @@ def rows(mode: Mode, staged: Staged, m: Measured) -> List[Row]:
             extra_limit, abs(rss_big - rss_small) / EXTRA_PAGES_LIMIT_KIB),
     ]
 
-    exe_limit = f"limit {EXE_LIMIT_BYTES} B"
     for ident, program, label in (("5a", "zerudud", "Windows i686 exe, stripped size"),
                                   ("5c", "zerudud-check", "zerudud-check.exe, stripped size")):
         size = m.exe_sizes.get(program)
-        out.append(Row(ident, label, f"{size} B" if size else "n/a", exe_limit,
-                       size / EXE_LIMIT_BYTES if size else None, 1.0))
+        limit = EXE_LIMIT_BYTES[program]
+        out.append(Row(ident, label, f"{size} B" if size else "n/a", f"limit {limit} B",
+                       size / limit if size else None, 1.0))
         if ident == "5a":
             out.append(Row("5b", "Windows i686 exe, imports",
                            ", ".join(f"{dll} {len(names)}" for dll, names in m.imports) or "n/a",

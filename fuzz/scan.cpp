@@ -1,9 +1,10 @@
 // Fuzz target: arbitrary bytes as a project file. The first byte picks the reader's block size
 // (fuzz_support.hpp), the rest is the project. The scan must find the family that the plain
-// model in scan_model.hpp finds, with that block size and again with full blocks, with either
-// block search; and with a sink, the same result and the tags with the model's verdicts. A scan
-// that stops before the end of its source must have read enough to be sure: the bytes it read
-// and then a TOLV tag make a project of the same family. A sink that reads as the launcher does
+// model in scan_model.hpp finds, with that block size and again with full blocks, with every
+// block search the processor has (portable, SSE2, AVX2, AVX-512BW); and with a sink, the same
+// result and the tags with the model's verdicts. A scan that stops before the end of its source
+// must have read enough to be sure: the bytes it read and then a TOLV tag make a project of the
+// same family. A sink that reads as the launcher does
 // reads exactly as much as the scan without one, and hears of the first of the model's tags.
 #include <algorithm>
 #include <cstdint>
@@ -128,6 +129,20 @@ void check_launcher_reach(std::string_view project, const std::vector<scan_model
   }
 }
 
+// Every block search that this processor has.
+const std::vector<zerudud::ScanSearch>& searches() {
+  static const std::vector<zerudud::ScanSearch> all = [] {
+    std::vector<zerudud::ScanSearch> found;
+    for (const zerudud::ScanSearch search : zerudud::kScanSearches) {
+      if (zerudud::has_scan_search(search)) {
+        found.push_back(search);
+      }
+    }
+    return found;
+  }();
+  return all;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -139,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<scan_model::Sighting> want_sightings = scan_model::sightings(project);
   const std::size_t block_sizes[] = {fuzz::block_size(data[0]), zerudud::text::kBlockSize};
   for (const std::size_t block_size : block_sizes) {
-    for (const auto search : {zerudud::ScanSearch::fastest, zerudud::ScanSearch::portable}) {
+    for (const zerudud::ScanSearch search : searches()) {
       fill_buffer(block_size == block_sizes[0], project.size());
       Counted counted{project};
       zerudud::text::open_source(reader, {read_counted, &counted}, block_size);

@@ -90,10 +90,19 @@ struct TagSink {
 /// A scan with a sink hands over at most this many tags and counts the rest.
 inline constexpr std::size_t kMostReportedTags = 100;
 
-/// How the scan searches its blocks for a tag: `fastest` with the processor's vector
-/// instructions where it has them, `portable` a byte at a time as on any processor. Both give
-/// the same results; the tests run both.
-enum class ScanSearch { fastest, portable };
+/// How the scan searches its blocks for a tag: `fastest` with the widest vector instructions
+/// that the processor has (AVX-512BW, AVX2, SSE2), chosen when the scan starts; `portable` a
+/// byte at a time as on any processor; the others name one search. All give the same results;
+/// the tests and the fuzz target run every one that the processor has (kScanSearches).
+enum class ScanSearch { fastest, portable, sse2, avx2, avx512bw };
+
+inline constexpr ScanSearch kScanSearches[] = {ScanSearch::fastest, ScanSearch::portable,
+                                               ScanSearch::sse2, ScanSearch::avx2,
+                                               ScanSearch::avx512bw};
+
+/// Whether this build and processor have `search`: `fastest` and `portable` always. A scan asked
+/// for one that they lack searches with the portable one.
+bool has_scan_search(ScanSearch search);
 
 /// How far a scan with a sink reads: on to the end of the source and past a Ctrl-Z (a regular
 /// file, which holds no more than it can give at once), or exactly as far as the scan without a
@@ -123,10 +132,10 @@ struct Facts {
   // named before it is opened, so with `settings_read` false it is the one that did not open;
   // after a failed lookup it is null.
   const char* settings_path = nullptr;
-  Family family = kNoFamily;               // the scan's result
   // With a tag observer: the project is no regular file (a pipe, a FIFO, a device), so the scan
   // read it only as far as the launcher does.
   bool project_streamed = false;
+  Family family = kNoFamily;          // the scan's result
   std::uint64_t tags_unreported = 0;  // tags the scan saw but did not hand to an observer
 };
 

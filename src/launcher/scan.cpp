@@ -4,6 +4,25 @@
 
 #include "launcher/launcher.hpp"
 
+#if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__)
+// The wider searches are compiled for 64-bit ELF targets only: there the stack keeps the
+// 32-byte and 64-byte alignment that their spills may ask for, which GCC does not give on
+// 32-bit or PE targets. They run only where the processor and the system report them.
+#include <cpuid.h>
+#include <immintrin.h>
+#if defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
+// glibc writes the header for C, whose _Bool GCC's C++ knows and clang's does not.
+#if defined(__clang__)
+#define _Bool bool
+#include <sys/platform/x86.h>
+#undef _Bool
+#else
+#include <sys/platform/x86.h>
+#endif
+#endif
+#define ZERUDUD_WIDE_CODE 1
+#endif
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #define ZERUDUD_SSE2_CODE 1
@@ -224,16 +243,213 @@ bool has_sse2() {
 
 #endif
 
+#if defined(ZERUDUD_WIDE_CODE)
+
+// The wider searches test one byte more: the first letter of a key, right after "<cpu>". A
+// project without a tag may still hold "<cpu>" on every line (a processor of another kind), and
+// each place that passes costs a call and a tag test. The letter is told by a table look-up on
+// its low four bits (vpshufb): the keys' first letters differ there.
+constexpr std::size_t kKeyAt = kTagStart.size() + 1;
+static_assert(kKeyAt == std::string_view("<cpu>").size());
+
+// The table four times over, one copy for each 16-byte lane of the widest register.
+struct KeyLetters {
+  char by_low_bits[64];
+};
+
+constexpr KeyLetters key_letters() {
+  KeyLetters letters{};
+  // An entry that no key uses holds a byte whose low bits differ from its index, so that no byte
+  // matches it.
+  for (int i = 0; i < 64; ++i) {
+    letters.by_low_bits[i] = static_cast<char>((i & 15) ^ 1);
+  }
+  for (const FamilyEntry& entry : kFamilies) {
+    for (int lane = 0; lane < 64; lane += 16) {
+      letters.by_low_bits[lane + (entry.tag[kKeyAt] & 15)] = entry.tag[kKeyAt];
+    }
+  }
+  return letters;
+}
+
+constexpr bool key_letters_differ_in_low_bits() {
+  const KeyLetters letters = key_letters();
+  for (const FamilyEntry& entry : kFamilies) {
+    if (letters.by_low_bits[entry.tag[kKeyAt] & 15] != entry.tag[kKeyAt] ||
+        entry.tag.substr(0, kKeyAt) != std::string_view("<cpu>")) {
+      return false;
+    }
+  }
+  // Two families whose keys share a first letter share its entry, which is still right.
+  return true;
+}
+static_assert(key_letters_differ_in_low_bits());
+constexpr KeyLetters kKeyLetters = key_letters();
+
+// The AVX2 search: 128 bytes a round in four blocks of 32, tested at once, as the SSE2 search
+// tests 64: a '<' with a key's first letter five bytes on. What is left of the range goes to
+// the SSE2 search.
+__attribute__((target("avx2"))) inline __m256i tag_starts_in_32(const char* at, __m256i letters) {
+  const __m256i open = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)),
+                                         _mm256_set1_epi8(kTagStart[0]));
+  const __m256i key = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + kKeyAt));
+  const __m256i wanted = _mm256_shuffle_epi8(letters, _mm256_and_si256(key, _mm256_set1_epi8(15)));
+  return _mm256_and_si256(open, _mm256_cmpeq_epi8(key, wanted));
+}
+
+__attribute__((target("avx2"))) inline std::uint64_t mask_of_32(__m256i found) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(found));
+}
+
+__attribute__((target("avx2"))) const char* find_tag_start_avx2(const char* from, const char* to,
+                                                                const char* readable_end) {
+  constexpr std::ptrdiff_t kReach = kKeyAt;
+  const __m256i letters =
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kKeyLetters.by_low_bits));
+  const char* at = from;
+  while (to - at >= 128 && readable_end - at >= 128 + kReach) {
+    const __m256i a = tag_starts_in_32(at, letters);
+    const __m256i b = tag_starts_in_32(at + 32, letters);
+    const __m256i c = tag_starts_in_32(at + 64, letters);
+    const __m256i d = tag_starts_in_32(at + 96, letters);
+    const __m256i any = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d));
+    if (!_mm256_testz_si256(any, any)) {
+      const std::uint64_t low = mask_of_32(a) | mask_of_32(b) << 32;
+      if (low != 0) {
+        return at + __builtin_ctzll(low);
+      }
+      return at + 64 + __builtin_ctzll(mask_of_32(c) | mask_of_32(d) << 32);
+    }
+    at += 128;
+  }
+  return find_tag_start_sse2(at, to, readable_end);
+}
+
+constexpr BlockSearch kAvx2Search = {find_tag_start_avx2, find_last_sse2};
+
+// The AVX-512BW search: 128 bytes a round in two blocks of 64, whose compares give bit masks
+// directly; the same test as the AVX2 search's.
+__attribute__((target("avx512bw"))) inline __mmask64 tag_starts_in_64(const char* at,
+                                                                      __m512i letters) {
+  const __m512i key = _mm512_loadu_si512(at + kKeyAt);
+  const __m512i wanted = _mm512_shuffle_epi8(letters, _mm512_and_si512(key, _mm512_set1_epi8(15)));
+  return _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(at), _mm512_set1_epi8(kTagStart[0])) &
+         _mm512_cmpeq_epi8_mask(key, wanted);
+}
+
+__attribute__((target("avx512bw"))) const char* find_tag_start_avx512(const char* from,
+                                                                      const char* to,
+                                                                      const char* readable_end) {
+  constexpr std::ptrdiff_t kReach = kKeyAt;
+  const __m512i letters = _mm512_loadu_si512(kKeyLetters.by_low_bits);
+  const char* at = from;
+  while (to - at >= 128 && readable_end - at >= 128 + kReach) {
+    const __mmask64 a = tag_starts_in_64(at, letters);
+    const __mmask64 b = tag_starts_in_64(at + 64, letters);
+    if ((a | b) != 0) {
+      return a != 0 ? at + __builtin_ctzll(a) : at + 64 + __builtin_ctzll(b);
+    }
+    at += 128;
+  }
+  return find_tag_start_sse2(at, to, readable_end);
+}
+
+constexpr BlockSearch kAvx512Search = {find_tag_start_avx512, find_last_sse2};
+
+// What the processor has and the system keeps across a switch (the registers' state, XCR0).
+// glibc asked the processor when the program started and keeps the answers: reading them costs
+// nothing, while a CPUID instruction costs microseconds in a virtual machine, where it traps.
+// Elsewhere the instructions themselves are asked: CPUID leaf 7 for the instructions, leaf 1's
+// OSXSAVE and XCR0 for the state (the YMM halves for AVX2; the opmask and ZMM state too for
+// AVX-512). __builtin_cpu_supports would add a constructor to every start of the launcher.
+struct WideSupport {
+  bool avx2 = false;
+  bool avx512bw = false;
+};
+
+#if defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
+
+WideSupport wide_support() {
+  return {CPU_FEATURE_ACTIVE(AVX2), CPU_FEATURE_ACTIVE(AVX512BW)};
+}
+
+#else
+
+WideSupport wide_support() {
+  WideSupport support;
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0 || (ecx & bit_OSXSAVE) == 0) {
+    return support;
+  }
+  unsigned xcr0_low = 0, xcr0_high = 0;
+  __asm__("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
+  constexpr unsigned kYmmState = 0x6;   // SSE and AVX state
+  constexpr unsigned kZmmState = 0xE6;  // and the opmask, ZMM0-15 upper halves, ZMM16-31
+  if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0) {
+    return support;
+  }
+  support.avx2 = (ebx & bit_AVX2) != 0 && (xcr0_low & kYmmState) == kYmmState;
+  support.avx512bw =
+      (ebx & bit_AVX512F) != 0 && (ebx & bit_AVX512BW) != 0 && (xcr0_low & kZmmState) == kZmmState;
+  return support;
+}
+
+#endif
+
+#endif
+
+// The search asked for; one that this build or processor lacks falls back to the portable one.
 BlockSearch block_search(ScanSearch search) {
+#if defined(ZERUDUD_WIDE_CODE)
+  if (search == ScanSearch::fastest || search == ScanSearch::avx512bw ||
+      search == ScanSearch::avx2) {
+    const WideSupport wide = wide_support();
+    if (wide.avx512bw && search != ScanSearch::avx2) {
+      return kAvx512Search;
+    }
+    if (wide.avx2 && search != ScanSearch::avx512bw) {
+      return kAvx2Search;
+    }
+  }
+#endif
 #if defined(ZERUDUD_SSE2_CODE)
-  if (search == ScanSearch::fastest && has_sse2()) {
+  if ((search == ScanSearch::fastest || search == ScanSearch::sse2) && has_sse2()) {
     return kSse2Search;
   }
-#else
-  static_cast<void>(search);
 #endif
   return kPortableSearch;
 }
+
+}  // namespace
+
+bool has_scan_search(ScanSearch search) {
+  switch (search) {
+    case ScanSearch::fastest:
+    case ScanSearch::portable:
+      return true;
+    case ScanSearch::sse2:
+#if defined(ZERUDUD_SSE2_CODE)
+      return has_sse2();
+#else
+      return false;
+#endif
+    case ScanSearch::avx2:
+#if defined(ZERUDUD_WIDE_CODE)
+      return wide_support().avx2;
+#else
+      return false;
+#endif
+    case ScanSearch::avx512bw:
+#if defined(ZERUDUD_WIDE_CODE)
+      return wide_support().avx512bw;
+#else
+      return false;
+#endif
+  }
+  return false;
+}
+
+namespace {
 
 // ---- The scan ----------------------------------------------------------------------------
 

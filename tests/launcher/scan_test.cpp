@@ -17,24 +17,42 @@ using namespace std::string_literals;
 // at the reader's own block size.
 constexpr std::size_t kBlockSizes[] = {1, 7, 254, 255, 4096, text::kBlockSize};
 
-// Both block searches, and a scan with a sink, which reads on to the end or stops where the
+std::string search_name(ScanSearch search) {
+  const char* const names[] = {"fastest", "portable", "SSE2", "AVX2", "AVX-512BW"};
+  return names[static_cast<int>(search)];
+}
+
+// The block searches that this processor has.
+std::vector<ScanSearch> searches() {
+  std::vector<ScanSearch> all;
+  for (const ScanSearch search : kScanSearches) {
+    if (has_scan_search(search)) {
+      all.push_back(search);
+    }
+  }
+  return all;
+}
+
+// Every block search, and each with a sink, which reads on to the end or stops where the
 // launcher stops: each must give the same result.
 struct Way {
-  const char* name;
+  std::string name;
   ScanSearch search;
   bool with_sink;
   ScanReach reach;
 };
-constexpr Way kWays[] = {
-    {"fastest search", ScanSearch::fastest, false, ScanReach::to_the_end},
-    {"portable search", ScanSearch::portable, false, ScanReach::to_the_end},
-    {"fastest search with a sink", ScanSearch::fastest, true, ScanReach::to_the_end},
-    {"portable search with a sink", ScanSearch::portable, true, ScanReach::to_the_end},
-    {"fastest search with a sink, as the launcher reads", ScanSearch::fastest, true,
-     ScanReach::as_the_launcher},
-    {"portable search with a sink, as the launcher reads", ScanSearch::portable, true,
-     ScanReach::as_the_launcher},
-};
+
+std::vector<Way> ways() {
+  std::vector<Way> all;
+  for (const ScanSearch search : searches()) {
+    const std::string name = search_name(search) + " search";
+    all.push_back({name, search, false, ScanReach::to_the_end});
+    all.push_back({name + " with a sink", search, true, ScanReach::to_the_end});
+    all.push_back(
+        {name + " with a sink, as the launcher reads", search, true, ScanReach::as_the_launcher});
+  }
+  return all;
+}
 
 std::vector<TagSighting> sightings_of(const std::string& text, std::size_t block_size,
                                       ScanSearch search, ScanResult* result = nullptr,
@@ -53,13 +71,15 @@ ScanResult scan_result(text::Reader& reader, const std::string& text, std::size_
 
 Family scan(text::Reader& reader, const std::string& text, std::size_t block_size) {
   Family family = kNoFamily;
-  for (const Way& way : kWays) {
+  bool first = true;
+  for (const Way& way : ways()) {
     SCOPED_TRACE(way.name);
     const Family got = scan_result(reader, text, block_size, way).family;
-    if (&way != kWays) {
+    if (!first) {
       EXPECT_EQ(got, family);
     }
     family = got;
+    first = false;
   }
   return family;
 }
@@ -205,6 +225,31 @@ TEST(ScanForFamily, LinesAcrossBlockBoundaries) {
   }
 }
 
+// Each block search tests 16, 32 or 64 bytes at once, in rounds of up to 128: a tag at every
+// offset of the first rounds, after look-alikes that pass the quick tests ('<' with a 'u' three
+// bytes on, or with a key's first letter five on) and must still be told apart, is found where
+// it is by every search.
+TEST(ScanForFamily, TagsAtEveryPlaceOfARound) {
+  const std::string decoys = "<abu <<cpx<ZZu < u<cpU<abcdT<cpu>TOL <cpu>MU <cpu>PEX.<cpu>none";
+  const auto reader = std::make_unique<text::Reader>();
+  for (const std::string& filler : {decoys, std::string("x")}) {
+    for (std::size_t at = 0; at <= 300; ++at) {
+      std::string text;
+      while (text.size() < at) {
+        text += filler;
+      }
+      text.resize(at);
+      text += "<cpu>MUK\n" + decoys + "\n";
+      for (const Way& way : ways()) {
+        SCOPED_TRACE("tag at " + std::to_string(at) + " after \"" + filler + "\", " + way.name);
+        const ScanResult got = scan_result(*reader, text, text::kBlockSize, way);
+        EXPECT_EQ(got.family, kMuk);
+        EXPECT_EQ(got.tag_offset, at);
+      }
+    }
+  }
+}
+
 // Where the deciding tag is: its offset, its line's and its piece's, as stored in the file
 // (a CR LF counts two bytes), at every block size.
 TEST(ScanForFamily, WhereTheDecidingTagIs) {
@@ -225,7 +270,7 @@ TEST(ScanForFamily, WhereTheDecidingTagIs) {
   const auto reader = std::make_unique<text::Reader>();
   for (const Case& c : cases) {
     for (const std::size_t block_size : kBlockSizes) {
-      for (const Way& way : kWays) {
+      for (const Way& way : ways()) {
         SCOPED_TRACE(std::string(c.name) + ", block size " + std::to_string(block_size) + ", " +
                      way.name);
         const ScanResult got = scan_result(*reader, c.text, block_size, way);
@@ -304,7 +349,7 @@ TEST(ScanForFamily, ASinkHearsOfEveryTag) {
       want.push_back(describe(w));
     }
     for (const std::size_t block_size : kBlockSizes) {
-      for (const ScanSearch search : {ScanSearch::fastest, ScanSearch::portable}) {
+      for (const ScanSearch search : searches()) {
         SCOPED_TRACE(std::string(c.name) + ", block size " + std::to_string(block_size));
         std::vector<std::string> got;
         for (const TagSighting& sighting : sightings_of(c.text, block_size, search)) {
@@ -343,7 +388,7 @@ TEST(ScanForFamily, ASinkThatReadsAsTheLauncherHearsOfTheTagsUpToItsStop) {
       want.push_back(describe(w));
     }
     for (const std::size_t block_size : kBlockSizes) {
-      for (const ScanSearch search : {ScanSearch::fastest, ScanSearch::portable}) {
+      for (const ScanSearch search : searches()) {
         SCOPED_TRACE(std::string(c.name) + ", block size " + std::to_string(block_size));
         std::vector<std::string> got;
         for (const TagSighting& sighting :
@@ -416,7 +461,7 @@ TEST(ScanForFamily, DecidesAsSoonAsTheBytesReadSettleIt) {
   const auto reader = std::make_unique<text::Reader>();
   for (const Case& c : cases) {
     for (const std::size_t block_size : {std::size_t{1}, std::size_t{7}, text::kBlockSize}) {
-      for (const Way& way : kWays) {
+      for (const Way& way : ways()) {
         if (way.with_sink && way.reach == ScanReach::to_the_end) {
           continue;
         }

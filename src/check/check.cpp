@@ -38,7 +38,8 @@ std::string_view usage() {
 char command_line[platform::kCommandLineBytes];
 
 // One line that says why a run did not start its tool, for a desktop notification.
-char summary[1024];
+char summary[2048];
+SettingsNotes notes;
 std::size_t summary_length = 0;
 
 // The summary of an outcome, in words.
@@ -50,6 +51,7 @@ void summarize(int status, const Plan& plan, const Facts& facts, const StartSeen
   summary_facts.lookup = facts.lookup;
   summary_facts.settings_path = facts.settings_path;
   summary_facts.start = {start.program, start.found, start.executable, start.reason};
+  summary_facts.notes = &notes;
   summary_length = zerudud::summarize(summary_facts, summary, sizeof summary);
 }
 
@@ -109,6 +111,7 @@ void on_settings_found(void* context, const Facts& facts) {
 
 void on_line(void* /*context*/, const LineVerdict& verdict) {
   explain_settings_line(verdict);
+  note_line(verdict, notes);
 }
 
 void on_tag(void* /*context*/, const TagSighting& sighting) {
@@ -184,7 +187,8 @@ char launcher_path[platform::kPathBytes];
 platform::ProgramLookup notifier;
 char notify_program[platform::kPathSize];
 // The summary as a notification's body, and that body as the argument of the route taken.
-char notification_text[kBodyBytesPerByte * sizeof summary];
+char told[sizeof summary + 256];
+char notification_text[kBodyBytesPerByte * sizeof told];
 char notifier_argument[2 * sizeof notification_text + 3];
 
 // The launcher beside this program: argument 0's path when it names a folder (so that a run
@@ -206,10 +210,17 @@ const char* find_launcher(const char* argument0) {
 // notify-send when it is on the search path, else through gdbus. Which is there is looked up
 // first, rather than told by a failed start, which a run under valgrind does not report.
 void notify() {
+  const std::string_view pointer = explain_pointer();
   platform::write(Stream::err, "zerudud: ", std::string_view(summary, summary_length), "\n");
+  platform::write(Stream::err, "zerudud: ", pointer, "\n");
+  // The notification says what the box says on Windows: the sentence, then where to read more.
+  std::memcpy(told, summary, summary_length);
+  told[summary_length] = '\n';
+  std::memcpy(told + summary_length + 1, pointer.data(), pointer.size());
   const std::string_view body = std::string_view(
-      notification_text, notification_body(std::string_view(summary, summary_length),
-                                           notification_text, sizeof notification_text));
+      notification_text,
+      notification_body(std::string_view(told, summary_length + 1 + pointer.size()),
+                        notification_text, sizeof notification_text));
   platform::ProgramLookup& found = notifier;
   platform::find_program("notify-send", "notify-send", found);
   if (found.executable) {

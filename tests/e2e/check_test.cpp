@@ -64,7 +64,8 @@ status 0: the tool is started
        "ZUD_OVOD_FOO = f\n"
        "ZUD_OVOD_TOLV = a\tb\n"
        "Zud_Ovod_PEXO = p\n"
-       "ZUD_OVOD_PEXO = \n",
+       "ZUD_OVOD_PEXO = \n"
+       "ZUD_OVOD_\n",
        "<cpu>PEXO\n", -6,
        R"(Settings file: @APP@/ZERUDUD.ini
   in the folder of argument 0, "@APP@/zerudud"
@@ -89,6 +90,9 @@ Settings lines
           zerudud prints on standard error: "bad line (#8) in INI File\n"
   line 9: tool command for PEXO: ""
           an empty command: no tool is configured for this family
+  line 10: bad line, reported
+          hint: a key must follow "ZUD_OVOD_"
+          zerudud prints on standard error: "bad line (#10) in INI File\n"
 
 Tool commands
   TOLV: a
@@ -419,7 +423,10 @@ TEST_F(E2e, CheckOpensAsADoubleClickDoes) {
     const char* notified;           // the arguments a stand-in received, each ended by '|'
   };
   const char* const no_tag =
-      "zerudud: no family tag in p.prj: looked for <cpu>TOLV, <cpu>MUK and <cpu>PEXO\n";
+      "zerudud: The project p.prj names no tool: zerudud looks in its text for <cpu>TOLV, "
+      "<cpu>MUK or <cpu>PEXO, written exactly so, and found none; add the one of its tool\n"
+      "zerudud: For the whole story, open the project with \"Explain with zerudud-check\" "
+      "(under Open With)\n";
   const Case cases[] = {
       {"a project that starts its tool",
        "<cpu>TOLV\n",
@@ -434,8 +441,10 @@ TEST_F(E2e, CheckOpensAsADoubleClickDoes) {
        1,
        {},
        no_tag,
-       "notify-send|--app-name=zerudud|zerudud|no family tag in p.prj: looked for "
-       "&lt;cpu&gt;TOLV, &lt;cpu&gt;MUK and &lt;cpu&gt;PEXO|"},
+       "notify-send|--app-name=zerudud|zerudud|The project p.prj names no tool: zerudud looks "
+       "in its text for &lt;cpu&gt;TOLV, &lt;cpu&gt;MUK or &lt;cpu&gt;PEXO, written exactly so, "
+       "and found none; add the one of its tool\nFor the whole story, open the project with "
+       "\"Explain with zerudud-check\" (under Open With)|"},
       {"no tag, through gdbus",
        "none\n",
        {"gdbus"},
@@ -444,19 +453,38 @@ TEST_F(E2e, CheckOpensAsADoubleClickDoes) {
        no_tag,
        "gdbus|call|--session|--dest|org.freedesktop.Notifications|--object-path|"
        "/org/freedesktop/Notifications|--method|org.freedesktop.Notifications.Notify|--|"
-       "'zerudud'|0|''|'zerudud'|'no family tag in p.prj: looked for &lt;cpu&gt;TOLV, "
-       "&lt;cpu&gt;MUK and &lt;cpu&gt;PEXO'|[]|{}|-1|"},
+       "'zerudud'|0|''|'zerudud'|'The project p.prj names no tool: zerudud looks in its text "
+       "for &lt;cpu&gt;TOLV, &lt;cpu&gt;MUK or &lt;cpu&gt;PEXO, written exactly so, and found "
+       "none; add the one of its tool\nFor the whole story, open the project with \"Explain "
+       "with zerudud-check\" (under Open With)'|[]|{}|-1|"},
       {"no tag, standard error alone", "none\n", {}, 1, {}, no_tag, ""},
       {"no tool for the family",
+       "<cpu>PEXO\n",
+       {"notify-send"},
+       -6,
+       {},
+       "zerudud: No tool is set for PEXO projects such as p.prj: add a line \"ZUD_OVOD_PEXO = \" "
+       "followed by the tool's command to @APP@/ZERUDUD.ini\n"
+       "zerudud: For the whole story, open the project with \"Explain with zerudud-check\" "
+       "(under Open With)\n",
+       "notify-send|--app-name=zerudud|zerudud|No tool is set for PEXO projects such as p.prj: "
+       "add a line \"ZUD_OVOD_PEXO = \" followed by the tool's command to @APP@/ZERUDUD.ini\n"
+       "For the whole story, open the project with \"Explain with zerudud-check\" (under Open "
+       "With)|"},
+      {"the family's line passed over: its number and the fix",
        "<cpu>MUK\n",
        {"notify-send"},
        -6,
        {},
-       "zerudud: no tool configured for MUK projects such as p.prj in @APP@/ZERUDUD.ini\n",
-       "notify-send|--app-name=zerudud|zerudud|no tool configured for MUK projects such as p.prj "
-       "in @APP@/ZERUDUD.ini|"},
+       "zerudud: Line 2 of @APP@/ZERUDUD.ini was passed over: write a blank on each side of '=', "
+       "as in ZUD_OVOD_MUK = muk --new\n"
+       "zerudud: For the whole story, open the project with \"Explain with zerudud-check\" "
+       "(under Open With)\n",
+       "notify-send|--app-name=zerudud|zerudud|Line 2 of @APP@/ZERUDUD.ini was passed over: write "
+       "a blank on each side of '=', as in ZUD_OVOD_MUK = muk --new\nFor the whole story, open "
+       "the project with \"Explain with zerudud-check\" (under Open With)|"},
   };
-  write_settings("ZUD_OVOD_TOLV = @TOOL@\n");
+  write_settings("ZUD_OVOD_TOLV = @TOOL@\nZUD_OVOD_MUK=muk --new\n");
   const fs::path notified = root_ / "notified";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -103,10 +103,53 @@ struct Explained {
   Description* description;
 };
 
+// The settings file that the report ends with: the one to edit, or where to put one.
+struct SettingsEnding {
+  bool looked = false;
+  bool read = false;
+  const char* path = nullptr;  // the file read, or given; null when the lookup found none
+  const SettingsLookup* lookup = nullptr;
+};
+SettingsEnding settings_ending;
+char settings_target[platform::kPathBytes];
+char settings_place[kSettingsPathBytes];
+
 void on_settings_found(void* context, const Facts& facts) {
   const Explained& explained = *static_cast<const Explained*>(context);
   explain_settings_found(facts, explained.argument0);
   explained.description->reading_settings = true;
+  settings_ending = {true, facts.settings_read, facts.settings_path, facts.lookup};
+}
+
+// The report's last line, after the status: the settings file's full path, where a user who
+// has read the report goes next. A link is followed to the file to edit.
+void say_settings_ending(const char* launcher_argument0, const char* given_settings) {
+  const SettingsEnding& ending = settings_ending;
+  const char* path = ending.path;
+  if (ending.read && platform::link_target(path, settings_target, sizeof settings_target) == 0) {
+    path = settings_target;
+  }
+  if (!ending.looked) {
+    // The project did not open, so the settings were not looked for: the file given, or where
+    // the lookup starts.
+    path = given_settings;
+    if (path == nullptr &&
+        find_settings_path(launcher_argument0, settings_place) != SettingsPlace::none) {
+      path = settings_place;
+    }
+  } else if (path == nullptr && ending.lookup != nullptr) {
+    path = ending.lookup->first[0] != '\0' ? ending.lookup->first
+           : ending.lookup->looked_second  ? ending.lookup->second
+                                           : nullptr;
+  }
+  if (path == nullptr || path[0] == '\0') {
+    say("settings file: none\n");
+    return;
+  }
+  say(ending.read || !ending.looked ? "settings file: "
+                                    : "settings file (missing or unreadable): ");
+  say_full_path(path);
+  say("\n");
 }
 
 void on_line(void* /*context*/, const LineVerdict& verdict) {
@@ -366,6 +409,7 @@ int run(int argc, char** argv) {
     }
     status = explain(argument0, given_settings, project);
   }
+  say_settings_ending(launcher_argument0_of(argument0), given_settings);
   flush_report();
   return status;
 }

@@ -45,7 +45,8 @@ Tool commands
   PEXO: none configured
 
 Project: "p.prj"
-  deciding tag: <cpu>TOLV at line 2, column 3 (piece 1 of that line; a piece is a line, or 254 characters of a longer one)
+  deciding tag: <cpu>TOLV at line 2, column 3 (piece 1 of that line; a piece 
+      is a line, or 254 characters of a longer one)
   it is the only tag in the first piece that holds one
 
 Start
@@ -54,6 +55,7 @@ Start
   the system starts "@ROOT@/recorder"
 
 status 0: the tool is started
+settings file: @APP@/ZERUDUD.ini
 )"},
       {"every kind of settings line",
        "# tools\n"
@@ -77,13 +79,17 @@ Settings lines
           hint: a blank line is a bad line; delete it, or start it with "#"
           zerudud prints on standard error: "bad line (#3) in INI File\n"
   line 4: bad line, reported
-          hint: a path line begins in the first column; remove the blanks before "ZUD_OVOD_"
+          hint: a path line begins in the first column; remove the blanks 
+              before "ZUD_OVOD_"
           zerudud prints on standard error: "bad line (#4) in INI File\n"
   line 5: path line without the separator " = ", passed over without a word
-          hint: the separator is a blank, "=" and a blank, exactly: write "ZUD_OVOD_MUK = m"
-  line 6: path line for the unknown key "FOO", passed over without a word (the keys are TOLV, MUK and PEXO, in capitals)
+          hint: the separator is a blank, "=" and a blank, exactly: write 
+              "ZUD_OVOD_MUK = m"
+  line 6: path line for the unknown key "FOO", passed over without a word (the 
+      keys are TOLV, MUK and PEXO, in capitals)
   line 7: tool command for TOLV: "a"
-          the command ends at the control character "\t"; the rest of the line, "b", is not part of it
+          the command ends at the control character "\t"; the rest of the 
+              line, "b", is not part of it
           replaces line 2, which set TOLV before
   line 8: bad line, reported
           hint: the prefix is "ZUD_OVOD_" in capitals
@@ -100,14 +106,17 @@ Tool commands
   PEXO: none configured
 
 Project: "p.prj"
-  deciding tag: <cpu>PEXO at line 1, column 1 (piece 1 of that line; a piece is a line, or 254 characters of a longer one)
+  deciding tag: <cpu>PEXO at line 1, column 1 (piece 1 of that line; a piece 
+      is a line, or 254 characters of a longer one)
   it is the only tag in the first piece that holds one
 
 What zerudud does
-  zerudud prints on standard output: "TOOL NOT IDENTIFIED, CAN'T LAUNCH PROJECT\n"
+  zerudud prints on standard output: "TOOL NOT IDENTIFIED, CAN'T LAUNCH 
+      PROJECT\n"
   then it waits for a key on the terminal
 
 status -6: no tool is configured for the project's family
+settings file: @APP@/ZERUDUD.ini
 )"},
       {"competing tags in one piece, near misses before them", "ZUD_OVOD_MUK = @TOOL@\n",
        "<cpu>muk <cpu> TOLV\n<x> <cpu>PEXO <cpu>MUK <cpu>PEXO\n<cpu>TOLV\n", 0,
@@ -123,9 +132,11 @@ Tool commands
   PEXO: none configured
 
 Project: "p.prj"
-  deciding tag: <cpu>MUK at line 2, column 15 (piece 1 of that line; a piece is a line, or 254 characters of a longer one)
+  deciding tag: <cpu>MUK at line 2, column 15 (piece 1 of that line; a piece 
+      is a line, or 254 characters of a longer one)
   also in that piece: <cpu>PEXO at column 5, <cpu>PEXO at column 24
-  MUK wins: within the first piece that holds a tag, TOLV before MUK before PEXO
+  MUK wins: within the first piece that holds a tag, TOLV before MUK before 
+      PEXO
   later, never looked at: <cpu>TOLV at line 3, column 1
 
 Start
@@ -134,6 +145,7 @@ Start
   the system starts "@ROOT@/recorder"
 
 status 0: the tool is started
+settings file: @APP@/ZERUDUD.ini
 )"},
       {"no tag, and a tool that does not resolve", "ZUD_OVOD_TOLV = zerudud-no-such-tool --x\n",
        "<cpu>tolv\n<cpu>\tMUK\nab\0<cpu>PEXO\n\x1a<cpu>TOLV\n"s, 1,
@@ -150,15 +162,20 @@ Tool commands
 
 Project: "p.prj"
   no family tag: looked for <cpu>TOLV, <cpu>MUK and <cpu>PEXO, matched exactly
-  hidden: <cpu>PEXO at line 3, column 4: the zero byte at column 3 ends its piece for the tag tests
-  after the Ctrl-Z at offset 33, which ends the file: <cpu>TOLV at line 4, column 2
-  guess: "<cpu>tolv" at line 1, column 1 may be meant as a tag: tags match only in their exact letter case
-  guess: "<cpu>\tMUK" at line 2, column 1 may be meant as a tag: a blank after "<cpu>" makes no tag
+  hidden: <cpu>PEXO at line 3, column 4: the zero byte at column 3 ends its 
+      piece for the tag tests
+  after the Ctrl-Z at offset 33, which ends the file: <cpu>TOLV at line 4, 
+      column 2
+  guess: "<cpu>tolv" at line 1, column 1 may be meant as a tag: tags match 
+      only in their exact letter case
+  guess: "<cpu>\tMUK" at line 2, column 1 may be meant as a tag: a blank after 
+      "<cpu>" makes no tag
 
 What zerudud does
   prints nothing
 
 status 1: the project holds no family tag
+settings file: @APP@/ZERUDUD.ini
 )"},
       {"a tool that does not resolve", "ZUD_OVOD_TOLV = zerudud-no-such-tool --x\n", "<cpu>TOLV\n",
        -3,
@@ -174,15 +191,18 @@ Tool commands
   PEXO: none configured
 
 Project: "p.prj"
-  deciding tag: <cpu>TOLV at line 1, column 1 (piece 1 of that line; a piece is a line, or 254 characters of a longer one)
+  deciding tag: <cpu>TOLV at line 1, column 1 (piece 1 of that line; a piece 
+      is a line, or 254 characters of a longer one)
   it is the only tag in the first piece that holds one
 
 Start
   command line: zerudud-no-such-tool --x "p.prj"
   argument vector: [zerudud-no-such-tool] [--x] [p.prj]
-  the system refuses to start it: No such file or directory ("zerudud-no-such-tool" is in no folder of the search path)
+  the system refuses to start it: No such file or directory 
+      ("zerudud-no-such-tool" is in no folder of the search path)
 
 status -3: the tool fails to start
+settings file: @APP@/ZERUDUD.ini
 )"},
       {"a zero byte hides a tag that runs into the next piece", "ZUD_OVOD_MUK = @TOOL@\n",
        "x\0"s + std::string(249, 'y') + "<cpu>TOLV\n<cpu>MUK\n", 0,
@@ -198,9 +218,11 @@ Tool commands
   PEXO: none configured
 
 Project: "p.prj"
-  deciding tag: <cpu>MUK at line 2, column 1 (piece 1 of that line; a piece is a line, or 254 characters of a longer one)
+  deciding tag: <cpu>MUK at line 2, column 1 (piece 1 of that line; a piece is 
+      a line, or 254 characters of a longer one)
   it is the only tag in the first piece that holds one
-  hidden: <cpu>TOLV at line 1, column 252: the zero byte at column 2 ends its piece for the tag tests
+  hidden: <cpu>TOLV at line 1, column 252: the zero byte at column 2 ends its 
+      piece for the tag tests
 
 Start
   command line: @ROOT@/recorder "p.prj"
@@ -208,6 +230,7 @@ Start
   the system starts "@ROOT@/recorder"
 
 status 0: the tool is started
+settings file: @APP@/ZERUDUD.ini
 )"},
       {"an unquoted program path with a blank", "ZUD_OVOD_TOLV = @ROOT@/My Tools/tool --x\n",
        "<cpu>TOLV\n", -3,
@@ -223,17 +246,21 @@ Tool commands
   PEXO: none configured
 
 Project: "p.prj"
-  deciding tag: <cpu>TOLV at line 1, column 1 (piece 1 of that line; a piece is a line, or 254 characters of a longer one)
+  deciding tag: <cpu>TOLV at line 1, column 1 (piece 1 of that line; a piece 
+      is a line, or 254 characters of a longer one)
   it is the only tag in the first piece that holds one
 
 Start
   command line: @ROOT@/My Tools/tool --x "p.prj"
   argument vector: [@ROOT@/My] [Tools/tool] [--x] [p.prj]
-  the system refuses to start it: No such file or directory ("@ROOT@/My")
-  hint: the program's path holds a blank and is not in double quotes, so zerudud takes its first word for the program (it runs no shell); write:
+  the system refuses to start it: No such file or directory 
+      ("@ROOT@/My")
+  hint: the program's path holds a blank and is not in double quotes, so 
+      zerudud takes its first word for the program (it runs no shell); write:
           ZUD_OVOD_TOLV = "@ROOT@/My Tools/tool" --x
 
 status -3: the tool fails to start
+settings file: @APP@/ZERUDUD.ini
 )",
        make_tool_in_folder_with_blank},
       {"commands as a shell would take them, a separator without its blanks",
@@ -247,13 +274,17 @@ status -3: the tool fails to start
 
 Settings lines
   line 1: tool command for TOLV: "~/bin/tolv $HOME/x"
-          hint: zerudud runs no shell, so ~, $NAME and %NAME% are passed on as they stand; write the path in full
+          hint: zerudud runs no shell, so ~, $NAME and %NAME% are passed on as 
+              they stand; write the path in full
   line 2: tool command for MUK: "'muk studio' --x"
-          hint: single quotes are no quotes for zerudud; group a path that holds blanks in double quotes
+          hint: single quotes are no quotes for zerudud; group a path that 
+              holds blanks in double quotes
   line 3: path line without the separator " = ", passed over without a word
-          hint: the separator is a blank, "=" and a blank, exactly: write "ZUD_OVOD_PEXO = pexo"
+          hint: the separator is a blank, "=" and a blank, exactly: write 
+              "ZUD_OVOD_PEXO = pexo"
   line 4: path line without the separator " = ", passed over without a word
-          hint: the separator is a blank, "=" and a blank, exactly: write "ZUD_OVOD_PEXO = pexo"
+          hint: the separator is a blank, "=" and a blank, exactly: write 
+              "ZUD_OVOD_PEXO = pexo"
 
 Tool commands
   TOLV: ~/bin/tolv $HOME/x
@@ -261,15 +292,18 @@ Tool commands
   PEXO: none configured
 
 Project: "p.prj"
-  deciding tag: <cpu>MUK at line 1, column 1 (piece 1 of that line; a piece is a line, or 254 characters of a longer one)
+  deciding tag: <cpu>MUK at line 1, column 1 (piece 1 of that line; a piece is 
+      a line, or 254 characters of a longer one)
   it is the only tag in the first piece that holds one
 
 Start
   command line: 'muk studio' --x "p.prj"
   argument vector: ['muk] [studio'] [--x] [p.prj]
-  the system refuses to start it: No such file or directory ("'muk" is in no folder of the search path)
+  the system refuses to start it: No such file or directory ("'muk" is in no 
+      folder of the search path)
 
 status -3: the tool fails to start
+settings file: @APP@/ZERUDUD.ini
 )"},
       {"a project saved as UTF-16", "ZUD_OVOD_TOLV = @TOOL@\n",
        "\xFF\xFE<\0c\0p\0u\0>\0T\0O\0L\0V\0\n\0"s, 1,
@@ -286,17 +320,20 @@ Tool commands
 
 Project: "p.prj"
   no family tag: looked for <cpu>TOLV, <cpu>MUK and <cpu>PEXO, matched exactly
-  guess: the file looks like UTF-16 text, whose zero bytes hide every tag from the scan; save it as UTF-8
+  guess: the file looks like UTF-16 text, whose zero bytes hide every tag from 
+      the scan; save it as UTF-8
 
 What zerudud does
   prints nothing
 
 status 1: the project holds no family tag
+settings file: @APP@/ZERUDUD.ini
 )"},
       {"a settings file that is a link", "ZUD_OVOD_TOLV = @TOOL@\n", "<cpu>TOLV\n", 0,
        R"(Settings file: @APP@/ZERUDUD.ini
   in the folder of argument 0, "@APP@/zerudud"
-  a symbolic link to @ROOT@/etc/ZERUDUD.ini: that is the file to edit
+  a symbolic link to @ROOT@/etc/ZERUDUD.ini: that is the file 
+      to edit
 
 Settings lines
   line 1: tool command for TOLV: "@ROOT@/recorder"
@@ -307,7 +344,8 @@ Tool commands
   PEXO: none configured
 
 Project: "p.prj"
-  deciding tag: <cpu>TOLV at line 1, column 1 (piece 1 of that line; a piece is a line, or 254 characters of a longer one)
+  deciding tag: <cpu>TOLV at line 1, column 1 (piece 1 of that line; a piece 
+      is a line, or 254 characters of a longer one)
   it is the only tag in the first piece that holds one
 
 Start
@@ -316,6 +354,7 @@ Start
   the system starts "@ROOT@/recorder"
 
 status 0: the tool is started
+settings file: @ROOT@/etc/ZERUDUD.ini
 )",
        make_settings_link},
   };
@@ -334,7 +373,15 @@ status 0: the tool is started
     launch.argv0 = checker_.string();
     const Outcome got = run_program(checker_, launch);
     EXPECT_EQ(got.status, exit_code(c.status));
-    EXPECT_EQ(got.out, replace_all(fill(c.report), "@APP@", app_.string()));
+    // The goldens break their lines where a report made in /tmp/zerudud-e2e-XXXXXX breaks
+    // them; a root of another length moves the breaks in its lines, so there only the joined
+    // text and the width are compared.
+    const std::string want = replace_all(fill(c.report), "@APP@", app_.string());
+    EXPECT_EQ(unwrapped_report(got.out), unwrapped_report(want));
+    EXPECT_LE(widest_line(got.out), kReportWidth) << got.out;
+    if (settings_path(root_).size() == std::string_view("/tmp/zerudud-e2e-XXXXXX").size()) {
+      EXPECT_EQ(got.out, want);
+    }
     EXPECT_EQ(got.err, "");
   }
 }
@@ -348,17 +395,39 @@ TEST_F(E2e, CheckWithoutAProject) {
     int status;
     const char* out_starts;  // the first bytes of standard output
     const char* err;
+    const char* ends = "";  // the last bytes of standard output: the status, the settings file
   };
+  std::string accents;
+  for (int i = 0; i < 100; ++i) {
+    accents += "\xC3\xA9";  // é
+  }
+  const std::string cut_name = "Project: \n    \"" + accents.substr(0, 2 * 74) + "\n    " +
+                               accents.substr(2 * 74) + ".prj\"\n  cannot be opened";
   const Case cases[] = {
-      {"settings that can be read", {}, true, 0, "Settings file: @ROOT@/app/ZERUDUD.ini\n", ""},
-      {"settings that cannot be read", {}, false, -5, "Settings file: ", ""},
+      {"settings that can be read",
+       {},
+       true,
+       0,
+       "Settings file: @ROOT@/app/ZERUDUD.ini\n",
+       "",
+       "\nstatus 0: the settings file can be read\nsettings file: @ROOT@/app/ZERUDUD.ini\n"},
+      {"settings that cannot be read",
+       {},
+       false,
+       -5,
+       "Settings file: ",
+       "",
+       "\nstatus -5: the settings file fails to open\nsettings file (missing or unreadable): "
+       "@ROOT@/app/ZERUDUD.ini\n"},
       {"another settings file",
        {"--settings", "@ROOT@/none.ini"},
        true,
        -5,
        "Settings file: @ROOT@/none.ini\n  given with --settings\n  cannot be read: there is no "
        "such file (No such file or directory)\n",
-       ""},
+       "",
+       "\nstatus -5: the settings file fails to open\nsettings file (missing or unreadable): "
+       "@ROOT@/none.ini\n"},
       {"another settings file in the root folder",
        {"--settings", "/zerudud-none.ini"},
        true,
@@ -369,9 +438,26 @@ TEST_F(E2e, CheckWithoutAProject) {
        {"none.prj", "and", "more.prj"},
        true,
        -2,
-       "Only the first argument is the project: zerudud ignores the 2 after it, beginning with "
-       "\"and\"; quote a path that holds blanks\n\nProject: \"none.prj\"\n  cannot be opened",
+       "Only the first argument is the project: zerudud ignores the 2 after it, \n"
+       "    beginning with \"and\"; quote a path that holds blanks\n\nProject: \"none.prj\"\n"
+       "  cannot be opened",
+       "",
+       "\nstatus -2: the project file fails to open\nsettings file: @ROOT@/app/ZERUDUD.ini\n"},
+      // A line breaks after its last blank; a part with none is cut after 79 characters, never
+      // inside one.
+      {"a long name without blanks, in two-byte characters",
+       {accents + ".prj"},
+       true,
+       -2,
+       cut_name.c_str(),
        ""},
+      {"a project that does not open, with a settings file given",
+       {"--settings", "@ROOT@/none.ini", "none.prj"},
+       true,
+       -2,
+       "Project: \"none.prj\"\n  cannot be opened",
+       "",
+       "\nstatus -2: the project file fails to open\nsettings file: @ROOT@/none.ini\n"},
       {"--help", {"--help"}, true, 0, "usage: zerudud-check", ""},
       {"--version", {"--version"}, true, 0, "zerudud-check 1.0\n", ""},
       {"an unknown option",
@@ -402,6 +488,13 @@ TEST_F(E2e, CheckWithoutAProject) {
     EXPECT_EQ(got.status, exit_code(c.status));
     EXPECT_EQ(got.out.substr(0, fill(c.out_starts).size()), fill(c.out_starts)) << got.out;
     EXPECT_EQ(got.err.substr(0, std::string_view(c.err).size()), c.err);
+    const std::string ends = fill(c.ends);
+    EXPECT_EQ(got.out.substr(got.out.size() - std::min(got.out.size(), ends.size())), ends)
+        << got.out;
+    // A report fits a console; the usage is no report.
+    if (c.args.empty() || c.args[0] != "--help") {
+      EXPECT_LE(widest_line(got.out), kReportWidth) << got.out;
+    }
     if (c.status != 64 && (c.args.empty() || c.args[0] == "--settings")) {
       const std::string last = "status " + std::to_string(c.status) + ": ";
       EXPECT_NE(got.out.rfind(last), std::string::npos) << "no status line:\n" << got.out;

@@ -7,8 +7,9 @@
 #   error icon (the warning icon for -6): first the sentence that says why and what to change,
 #   then the launcher's messages in their order, last where to read the whole story; OK ends it
 #   with the launcher's status.
-# - zerudud-check.exe (console_probe.cpp): in a console of its own it ends with "Press a key to
-#   close." and waits for one key; in its caller's console it does not wait.
+# - zerudud-check.exe (console_probe.cpp): in a console of its own it grows the console to show
+#   its whole report, ends with the status, the settings file and "Press a key to close.", and
+#   waits for one key; in its caller's console it does not wait.
 # RECORDER_EXE is the end-to-end tests' recorder (build/mingw-x86_64/tests/e2e/recorder.exe).
 # Everything happens in a fresh temporary folder with a Wine session of its own, removed after.
 set -euo pipefail
@@ -44,6 +45,7 @@ for folder in "$app" "$work/lonely" "$work/noisy" "$work/slip" "$work/overlong" 
   cp "$desktop_exe" "$folder/zerududw.exe"
 done
 cp "$check_exe" "$app/zerudud-check.exe"
+cp "$check_exe" "$work/noisy/zerudud-check.exe"
 cp "$recorder_exe" "$app/recorder.exe"
 for probe in box_probe console_probe; do
   "$cxx" -O2 -s -static -municode -o "$work/$probe.exe" "$here/$probe.cpp" -lgdi32
@@ -208,9 +210,16 @@ exit 0xFFFFFFFA"
 
 echo "== zerudud-check.exe: a console of its own waits for a key, the caller's does not"
 check_line="$(w "$app/zerudud-check.exe") $(w "$app/none.prj")"
-expect "its own console, as a double-click" "waiting: yes
-screen: Press a key to close.
-exit 0x00000001" "$("$wine" "$work/console_probe.exe" own "$check_line" | tr -d '\r')"
+# A report longer than a new console's 25 lines: the console grows so that it can be read from
+# its start, and it ends with the status, the settings file, and the closing line.
+expect "its own console, as a double-click: grown, and the report's ending" "waiting: yes
+first: Settings file: $(w "$work/noisy/ZERUDUD.ini")
+last: status -6: no tool is configured for the project's family
+last: settings file: $(w "$work/noisy/ZERUDUD.ini")
+last: Press a key to close.
+window: fits
+exit 0xFFFFFFFA" "$("$wine" "$work/console_probe.exe" own \
+  "$(w "$work/noisy/zerudud-check.exe") $(w "$app/pexo.prj")" | tr -d '\r')"
 expect "the caller's console" "waiting: no
 exit 0x00000001" "$("$wine" "$work/console_probe.exe" shared "$check_line" | tr -d '\r')"
 

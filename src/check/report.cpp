@@ -35,7 +35,7 @@ void flush(bool all) {
 
 bool muted = false;
 
-// Lines of the report hold at most kWidth columns, a column a character, so that a console of
+// Lines of the report hold at most kWidth columns (columns_of), so that a console of
 // 80 columns shows each on a line of its own instead of wrapping it mid-word. A longer line
 // breaks after its last blank within the width (the blank stays at the end of the first part),
 // or, with no blank there, after kWidth characters; it continues on the next line, indented four
@@ -61,8 +61,11 @@ void emit(std::string_view text) {
   }
 }
 
-bool starts_character(char c) {
-  return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+// The columns that the character a byte starts takes: two from U+10000 on (two UTF-16
+// characters on Windows, a wide glyph in a terminal), else one; none for a byte within one.
+std::size_t columns_of(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return (byte & 0xC0) == 0x80 ? 0 : (byte & 0xF8) == 0xF0 ? 2 : 1;
 }
 
 void break_line() {
@@ -83,7 +86,7 @@ void break_line() {
   line_length = continuation + rest;
   line_columns = 0;
   for (std::size_t at = 0; at < line_length; ++at) {
-    line_columns += starts_character(line[at]) ? 1 : 0;
+    line_columns += columns_of(line[at]);
   }
   continued = true;
   leading = false;
@@ -99,7 +102,7 @@ void put(char c) {
     return;
   }
   // Bytes that start no character take no column, so a run of them is bounded by the buffer.
-  if ((starts_character(c) && line_columns == kWidth) || line_length == sizeof line) {
+  if ((columns_of(c) > 0 && line_columns + columns_of(c) > kWidth) || line_length == sizeof line) {
     break_line();
   }
   if (leading && c == ' ') {
@@ -108,7 +111,7 @@ void put(char c) {
     leading = false;
   }
   line[line_length++] = c;
-  line_columns += starts_character(c) ? 1 : 0;
+  line_columns += columns_of(c);
 }
 
 char shown_path[platform::kPathBytes];

@@ -403,6 +403,12 @@ TEST_F(E2e, CheckWithoutAProject) {
   }
   const std::string cut_name = "Project: \n    \"" + accents.substr(0, 2 * 74) + "\n    " +
                                accents.substr(2 * 74) + ".prj\"\n  cannot be opened";
+  std::string faces;
+  for (int i = 0; i < 40; ++i) {
+    faces += "\xF0\x9F\x98\x80";  // U+1F600, two columns as two UTF-16 characters
+  }
+  const std::string cut_faces = "Project: \n    \"" + faces.substr(0, 4 * 37) + "\n    " +
+                                faces.substr(4 * 37) + ".prj\"\n  cannot be opened";
   const Case cases[] = {
       {"settings that can be read",
        {},
@@ -450,6 +456,12 @@ TEST_F(E2e, CheckWithoutAProject) {
        true,
        -2,
        cut_name.c_str(),
+       ""},
+      {"a long name of characters from U+10000 on",
+       {faces + ".prj"},
+       true,
+       -2,
+       cut_faces.c_str(),
        ""},
       {"a project that does not open, with a settings file given",
        {"--settings", "@ROOT@/none.ini", "none.prj"},

@@ -498,10 +498,13 @@ std::string shown_stream(std::string_view stream) {
 
 namespace {
 
+// A character from U+10000 on takes two columns, as two UTF-16 characters on Windows (and as
+// "??" in the ANSI code page).
 std::size_t columns(std::string_view line) {
   std::size_t count = 0;
   for (const char c : line) {
-    count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    const auto byte = static_cast<unsigned char>(c);
+    count += (byte & 0xC0) == 0x80 ? 0 : (byte & 0xF8) == 0xF0 ? 2 : 1;
   }
   return count;
 }

@@ -178,7 +178,8 @@ PredictedStreams predicted_streams(std::string_view report);
 /// indented 40 or more).
 std::string unwrapped_report(std::string_view report);
 
-/// The most columns (characters of UTF-8) that a line of `text` holds.
+/// The most columns that a line of `text` holds: a character of UTF-8 takes one, or two from
+/// U+10000 on.
 std::size_t widest_line(std::string_view text);
 
 inline constexpr std::size_t kReportWidth = 79;

@@ -78,6 +78,11 @@ void break_line() {
       break;
     }
   }
+  // A buffer filled by bytes that start no character may leave no room to indent what follows
+  // an early blank: it is cut at its end instead.
+  if (continuation + (line_length - cut) >= sizeof line) {
+    cut = line_length;
+  }
   emit({line, cut});
   emit("\n");
   const std::size_t rest = line_length - cut;

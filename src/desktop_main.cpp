@@ -1,8 +1,9 @@
 // zerududw.exe, the launcher for the Windows desktop: the same run as zerudud.exe, built for the
 // GUI subsystem so that Explorer opens no console for it. The launcher's messages are collected
 // by its own effects instead of written; a run that does not start its tool ends in one message box
-// with those messages, in their order, and the sentence that says why (launcher/summary.hpp). Its
-// OK button stands for the key wait.
+// that opens with the sentence that says why and what to change (launcher/summary.hpp), then
+// shows those messages, in their order, and ends with where the whole story is told. Its OK button
+// stands for the key wait.
 #include <cstring>
 
 #include "launcher/launcher.hpp"
@@ -83,7 +84,8 @@ int start_tool(void* /*context*/, const Plan& plan) {
 
 constexpr Effects kDesktopEffects = {collect, no_wait, start_tool, nullptr};
 
-char box[(kHeadLines + kTailLines + 1) * kLineBytes + 1024];
+char summary[2048];
+char box[(kHeadLines + kTailLines + 1) * kLineBytes + sizeof summary + 256];
 std::size_t box_length = 0;
 
 void add(std::string_view text) {
@@ -100,7 +102,11 @@ void add_line(std::size_t index) {
 }
 
 char command_line[platform::kCommandLineBytes];
-char summary[1024];
+SettingsNotes notes;
+
+void on_line(void* /*context*/, const LineVerdict& verdict) {
+  note_line(verdict, notes);
+}
 platform::StartProbe probe;
 char program_text[platform::kCommandLineSize];
 const char* program_words[platform::kCommandLineSize / 2 + 2];
@@ -129,7 +135,7 @@ int zerudud::platform::program(int argc, char** argv) {
   RunInput input;
   input.argument0 = argc > 0 ? argv[0] : "";
   input.project_path = argc >= 2 ? argv[1] : nullptr;
-  const Facts facts = gather_facts(input, kDesktopEffects, {nullptr, nullptr, nullptr, nullptr});
+  const Facts facts = gather_facts(input, kDesktopEffects, {nullptr, on_line, nullptr, nullptr});
   const Plan plan = plan_run(facts, command_line);
   const int status = carry_out(plan, kDesktopEffects);
   if (status == kStarted) {
@@ -141,11 +147,14 @@ int zerudud::platform::program(int argc, char** argv) {
   summary_facts.project_path = facts.project_path;
   summary_facts.lookup = facts.lookup;
   summary_facts.settings_path = facts.settings_read ? facts.settings_path : nullptr;
+  summary_facts.notes = &notes;
   if (status == kToolNotStarted && plan.starts_tool) {
     summary_facts.start = ask_about_failed_start(plan);
   }
   const std::size_t summary_length = summarize(summary_facts, summary, sizeof summary);
 
+  add({summary, summary_length});
+  add("\n\n");
   const std::size_t kept = line_count < kHeadLines + kTailLines ? line_count : kHeadLines;
   for (std::size_t i = 0; i < kept; ++i) {
     add_line(i);
@@ -159,10 +168,10 @@ int zerudud::platform::program(int argc, char** argv) {
       add_line(i);
     }
   }
-  if (line_count > 0 && summary_length > 0) {
+  if (line_count > 0) {
     add("\n");
   }
-  add({summary, summary_length});
+  add(explain_pointer());
   platform::show_failure({box, box_length}, status == kNoToolConfigured);
   return status;
 }

@@ -38,7 +38,8 @@ std::string_view usage() {
 char command_line[platform::kCommandLineBytes];
 
 // One line that says why a run did not start its tool, for a desktop notification.
-char summary[1024];
+char summary[2048];
+SettingsNotes notes;
 std::size_t summary_length = 0;
 
 // The summary of an outcome, in words.
@@ -50,6 +51,7 @@ void summarize(int status, const Plan& plan, const Facts& facts, const StartSeen
   summary_facts.lookup = facts.lookup;
   summary_facts.settings_path = facts.settings_path;
   summary_facts.start = {start.program, start.found, start.executable, start.reason};
+  summary_facts.notes = &notes;
   summary_length = zerudud::summarize(summary_facts, summary, sizeof summary);
 }
 
@@ -101,14 +103,58 @@ struct Explained {
   Description* description;
 };
 
+// The settings file that the report ends with: the one to edit, or where to put one.
+struct SettingsEnding {
+  bool looked = false;
+  bool read = false;
+  const char* path = nullptr;  // the file read, or given; null when the lookup found none
+  const SettingsLookup* lookup = nullptr;
+};
+SettingsEnding settings_ending;
+char settings_target[platform::kPathBytes];
+char settings_place[kSettingsPathBytes];
+
 void on_settings_found(void* context, const Facts& facts) {
   const Explained& explained = *static_cast<const Explained*>(context);
   explain_settings_found(facts, explained.argument0);
   explained.description->reading_settings = true;
+  settings_ending = {true, facts.settings_read, facts.settings_path, facts.lookup};
+}
+
+// The report's last line, after the status: the settings file's full path, where a user who
+// has read the report goes next. A link is followed to the file to edit.
+void say_settings_ending(const char* launcher_argument0, const char* given_settings) {
+  const SettingsEnding& ending = settings_ending;
+  const char* path = ending.path;
+  if (ending.read && platform::link_target(path, settings_target, sizeof settings_target) == 0) {
+    path = settings_target;
+  }
+  if (!ending.looked) {
+    // The project did not open, so the settings were not looked for: the file given, or where
+    // the lookup starts.
+    path = given_settings;
+    if (path == nullptr &&
+        find_settings_path(launcher_argument0, settings_place) != SettingsPlace::none) {
+      path = settings_place;
+    }
+  } else if (path == nullptr && ending.lookup != nullptr) {
+    path = ending.lookup->first[0] != '\0' ? ending.lookup->first
+           : ending.lookup->looked_second  ? ending.lookup->second
+                                           : nullptr;
+  }
+  if (path == nullptr || path[0] == '\0') {
+    say("settings file: none\n");
+    return;
+  }
+  say(ending.read || !ending.looked ? "settings file: "
+                                    : "settings file (missing or unreadable): ");
+  say_full_path(path);
+  say("\n");
 }
 
 void on_line(void* /*context*/, const LineVerdict& verdict) {
   explain_settings_line(verdict);
+  note_line(verdict, notes);
 }
 
 void on_tag(void* /*context*/, const TagSighting& sighting) {
@@ -184,7 +230,8 @@ char launcher_path[platform::kPathBytes];
 platform::ProgramLookup notifier;
 char notify_program[platform::kPathSize];
 // The summary as a notification's body, and that body as the argument of the route taken.
-char notification_text[kBodyBytesPerByte * sizeof summary];
+char told[sizeof summary + 256];
+char notification_text[kBodyBytesPerByte * sizeof told];
 char notifier_argument[2 * sizeof notification_text + 3];
 
 // The launcher beside this program: argument 0's path when it names a folder (so that a run
@@ -206,10 +253,17 @@ const char* find_launcher(const char* argument0) {
 // notify-send when it is on the search path, else through gdbus. Which is there is looked up
 // first, rather than told by a failed start, which a run under valgrind does not report.
 void notify() {
+  const std::string_view pointer = explain_pointer();
   platform::write(Stream::err, "zerudud: ", std::string_view(summary, summary_length), "\n");
+  platform::write(Stream::err, "zerudud: ", pointer, "\n");
+  // The notification says what the box says on Windows: the sentence, then where to read more.
+  std::memcpy(told, summary, summary_length);
+  told[summary_length] = '\n';
+  std::memcpy(told + summary_length + 1, pointer.data(), pointer.size());
   const std::string_view body = std::string_view(
-      notification_text, notification_body(std::string_view(summary, summary_length),
-                                           notification_text, sizeof notification_text));
+      notification_text,
+      notification_body(std::string_view(told, summary_length + 1 + pointer.size()),
+                        notification_text, sizeof notification_text));
   platform::ProgramLookup& found = notifier;
   platform::find_program("notify-send", "notify-send", found);
   if (found.executable) {
@@ -379,6 +433,7 @@ int run(int argc, char** argv, bool& wait) {
     }
     status = explain(argument0, given_settings, project);
   }
+  say_settings_ending(launcher_argument0_of(argument0), given_settings);
   flush_report();
   return status;
 }

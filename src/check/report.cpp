@@ -20,15 +20,104 @@ std::size_t report_length = 0;
 
 // Writes out what the buffer holds but a character that it cuts short at its end, which
 // waits there for the rest of its bytes: Windows converts each write on its own.
+// The lines of the report so far; a console of its own is grown to show them all.
+std::size_t report_lines = 0;
+
 void flush(bool all) {
   const std::string_view held(report, report_length);
   const std::size_t ready = all ? held.size() : text::utf8_complete_length(held);
+  // The lines written, and after them the closing prompt's blank line, its line and the cursor.
+  platform::grow_console(report_lines + 4);
   platform::write(Stream::out, text::slice(held, 0, ready));
   report_length -= ready;
   std::memmove(report, report + ready, report_length);
 }
 
 bool muted = false;
+
+// Lines of the report hold at most kWidth columns (columns_of), so that a console of
+// 80 columns shows each on a line of its own instead of wrapping it mid-word. A longer line
+// breaks after its last blank within the width (the blank stays at the end of the first part),
+// or, with no blank there, after kWidth characters; it continues on the next line, indented four
+// more than its own start. A reader joins the parts by taking those blanks away again.
+constexpr std::size_t kWidth = 79;
+// A line indented this far continues at four columns, so that a continuation leaves room.
+constexpr std::size_t kDeepestIndent = 40;
+// The line being written: kWidth characters of up to four bytes, or the continuation of one.
+char line[4 * kWidth + kDeepestIndent + 8];
+std::size_t line_length = 0;
+std::size_t line_columns = 0;
+std::size_t indent = 0;  // the blanks that begin the line as the report says it
+bool leading = true;     // the line holds only its leading blanks so far
+bool continued = false;  // the line is a continuation
+
+void emit(std::string_view text) {
+  for (const char c : text) {
+    if (report_length == sizeof report) {
+      flush(false);
+    }
+    report[report_length++] = c;
+    report_lines += c == '\n' ? 1 : 0;
+  }
+}
+
+// The columns that the character a byte starts takes: two from U+10000 on (two UTF-16
+// characters on Windows, a wide glyph in a terminal), else one; none for a byte within one.
+std::size_t columns_of(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return (byte & 0xC0) == 0x80 ? 0 : (byte & 0xF8) == 0xF0 ? 2 : 1;
+}
+
+void break_line() {
+  const std::size_t continuation = indent < kDeepestIndent ? indent + 4 : 4;
+  const std::size_t from = continued ? continuation : indent;
+  std::size_t cut = line_length;
+  for (std::size_t at = line_length; at > from; --at) {
+    if (line[at - 1] == ' ') {
+      cut = at;
+      break;
+    }
+  }
+  // A buffer filled by bytes that start no character may leave no room to indent what follows
+  // an early blank: it is cut at its end instead.
+  if (continuation + (line_length - cut) >= sizeof line) {
+    cut = line_length;
+  }
+  emit({line, cut});
+  emit("\n");
+  const std::size_t rest = line_length - cut;
+  std::memmove(line + continuation, line + cut, rest);
+  std::memset(line, ' ', continuation);
+  line_length = continuation + rest;
+  line_columns = 0;
+  for (std::size_t at = 0; at < line_length; ++at) {
+    line_columns += columns_of(line[at]);
+  }
+  continued = true;
+  leading = false;
+}
+
+void put(char c) {
+  if (c == '\n') {
+    emit({line, line_length});
+    emit("\n");
+    line_length = line_columns = indent = 0;
+    leading = true;
+    continued = false;
+    return;
+  }
+  // Bytes that start no character take no column, so a run of them is bounded by the buffer.
+  if ((columns_of(c) > 0 && line_columns + columns_of(c) > kWidth) || line_length == sizeof line) {
+    break_line();
+  }
+  if (leading && c == ' ') {
+    ++indent;
+  } else {
+    leading = false;
+  }
+  line[line_length++] = c;
+  line_columns += columns_of(c);
+}
 
 char shown_path[platform::kPathBytes];
 char reason[256];
@@ -40,10 +129,7 @@ void say(std::string_view text) {
     return;
   }
   for (const char c : text) {
-    if (report_length == sizeof report) {
-      flush(false);
-    }
-    report[report_length++] = c;
+    put(c);
   }
 }
 
@@ -152,6 +238,10 @@ void set_muted(bool quiet) {
 }
 
 void flush_report() {
+  emit({line, line_length});
+  line_length = line_columns = indent = 0;
+  leading = true;
+  continued = false;
   flush(true);
 }
 

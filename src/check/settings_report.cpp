@@ -22,36 +22,39 @@ void say_text(std::string_view text) {
   say(text);
 }
 
+// The line without its line feed, as line_fix takes it.
+std::string_view line_of(std::string_view text) {
+  return text::slice(text, 0, text.find('\n'));
+}
+
 void explain_bad_line(std::string_view text) {
-  const std::string_view line = text::slice(text, 0, text.find('\n'));
-  if (line.find_first_not_of(" \t\r\v\f") == std::string_view::npos) {
-    say("          hint: a blank line is a bad line; delete it, or start it with \"#\"\n");
-    return;
+  switch (line_fix(LineKind::bad_line, line_of(text)).slip) {
+    case LineSlip::blank_line:
+      say("          hint: a blank line is a bad line; delete it, or start it with \"#\"\n");
+      return;
+    case LineSlip::blanks_before_prefix:
+      say("          hint: a path line begins in the first column; remove the blanks before \"");
+      say(kPathLinePrefix);
+      say("\"\n");
+      return;
+    case LineSlip::prefix_case:
+      say("          hint: the prefix is \"");
+      say(kPathLinePrefix);
+      say("\" in capitals\n");
+      return;
+    case LineSlip::no_key:
+      say("          hint: a key must follow \"");
+      say(kPathLinePrefix);
+      say("\"\n");
+      return;
+    default:
+      say("          hint: a line is a comment (\"#\" first) or \"");
+      say(kPathLinePrefix);
+      say("<key>");
+      say(kSeparator);
+      say("<command>\"\n");
+      return;
   }
-  const std::size_t first = line.find_first_not_of(" \t");
-  if (first != 0 && starts_with(text::slice(line, first), kPathLinePrefix)) {
-    say("          hint: a path line begins in the first column; remove the blanks before \"");
-    say(kPathLinePrefix);
-    say("\"\n");
-    return;
-  }
-  if (same_ignoring_case(text::slice(line, 0, kPathLinePrefix.size()), kPathLinePrefix)) {
-    say("          hint: the prefix is \"");
-    say(kPathLinePrefix);
-    say("\" in capitals\n");
-    return;
-  }
-  if (starts_with(line, kPathLinePrefix)) {
-    say("          hint: a key must follow \"");
-    say(kPathLinePrefix);
-    say("\"\n");
-    return;
-  }
-  say("          hint: a line is a comment (\"#\" first) or \"");
-  say(kPathLinePrefix);
-  say("<key>");
-  say(kSeparator);
-  say("<command>\"\n");
 }
 
 bool is_name_start(char c) {
@@ -65,23 +68,14 @@ bool is_blank(char c) {
 // A path line without " = " that holds an '=': the line as it was meant, the first '=' with
 // exactly one blank on each side (ZUD_OVOD_TOLV=tool, ZUD_OVOD_TOLV =tool, tabs around '=').
 void explain_missing_separator(std::string_view text) {
-  const std::string_view line = text::slice(text, 0, text.find('\n'));
-  const std::size_t equals = line.find('=');
-  if (equals == std::string_view::npos) {
+  const LineFix fix = line_fix(LineKind::no_separator, line_of(text));
+  if (fix.slip != LineSlip::separator_blanks) {
     return;
   }
-  std::size_t key_end = equals;
-  while (key_end > kPathLinePrefix.size() && is_blank(line[key_end - 1])) {
-    --key_end;
-  }
-  std::size_t value = equals + 1;
-  while (value < line.size() && is_blank(line[value])) {
-    ++value;
-  }
   say("          hint: the separator is a blank, \"=\" and a blank, exactly: write \"");
-  say_shown(text::slice(line, 0, key_end));
+  say_shown(fix.meant_key);
   say(kSeparator);
-  say_shown(text::slice(line, value));
+  say_shown(fix.meant_command);
   say("\"\n");
 }
 

@@ -45,8 +45,159 @@ std::string_view base_name(std::string_view path) {
 
 // A link beside the launcher is not the file to edit: the file it leads to is.
 char settings_target[platform::kPathBytes];
+char shown_path[platform::kPathBytes];
+
+// A path as the user finds it: in full, and for the settings file, past a link.
+void note_path(Sentence& sentence, const char* path) {
+  if (platform::full_path(path, shown_path, sizeof shown_path) == 0) {
+    sentence.note(shown_path);
+  } else {
+    sentence.note(path);
+  }
+}
+
+void note_settings_file(Sentence& sentence, const char* settings_path) {
+  if (settings_path == nullptr) {
+    sentence.note(kSettingsFileName);
+  } else if (platform::link_target(settings_path, settings_target, sizeof settings_target) == 0) {
+    sentence.note(settings_target);
+  } else {
+    note_path(sentence, settings_path);
+  }
+}
+
+void note_key(Sentence& sentence, Family family) {
+  sentence.note(kPathLinePrefix);
+  sentence.note(family_entry(family).key);
+}
+
+void note_settings_unreadable(Sentence& sentence, const SettingsLookup* lookup) {
+  sentence.note("No settings file was found: zerudud looked for ");
+  if (lookup == nullptr) {
+    sentence.note("the file given");
+    return;
+  }
+  const bool first = lookup->first[0] != '\0';
+  const bool second = lookup->looked_second && lookup->second[0] != '\0';
+  if (!first && !second) {
+    sentence.note(kSettingsFileName);
+    sentence.note(
+        " but could not tell its own folder, where the file belongs; start zerudud by "
+        "its full path");
+    return;
+  }
+  if (first) {
+    note_path(sentence, lookup->first);
+  }
+  if (first && second) {
+    sentence.note(" and ");
+  }
+  if (second) {
+    note_path(sentence, lookup->second);
+  }
+  sentence.note(first && second ? "; create it in either folder, with a line for each of your tools"
+                                : "; create it there, with a line for each of your tools");
+}
+
+// The line that keeps `family` from its tool, and how to write it.
+void note_line_fix(Sentence& sentence, const LineNote& note, Family family,
+                   const char* settings_path) {
+  sentence.note("Line ");
+  sentence.note(static_cast<long long>(note.number));
+  sentence.note(" of ");
+  note_settings_file(sentence, settings_path);
+  if (note.kind == LineKind::tool_command) {
+    sentence.note(" sets no tool for ");
+    sentence.note(family_entry(family).key);
+    sentence.note(" projects: write the tool's command after \"");
+    note_key(sentence, family);
+    sentence.note(kSeparator);
+    sentence.note("\"");
+    return;
+  }
+  const LineFix fix = line_fix(note.kind, note.text);
+  switch (fix.slip) {
+    case LineSlip::separator_blanks:
+      sentence.note(" was passed over: write a blank on each side of '=', as in ");
+      sentence.note(fix.meant_key);
+      sentence.note(kSeparator);
+      sentence.note(fix.meant_command);
+      return;
+    case LineSlip::no_separator:
+      sentence.note(" was passed over: write a blank, '=' and a blank between ");
+      note_key(sentence, family);
+      sentence.note(" and the tool's command");
+      return;
+    case LineSlip::unknown_key:
+      sentence.note(" was passed over: write ");
+      note_key(sentence, family);
+      sentence.note(" exactly so, in capitals, where it says ");
+      sentence.note(kPathLinePrefix);
+      sentence.note(fix.key);
+      return;
+    case LineSlip::blanks_before_prefix:
+      sentence.note(" was passed over as a bad line: remove the blanks before ");
+      sentence.note(kPathLinePrefix);
+      return;
+    case LineSlip::prefix_case:
+      sentence.note(" was passed over as a bad line: write ");
+      sentence.note(kPathLinePrefix);
+      sentence.note(" in capitals");
+      return;
+    case LineSlip::too_long:
+      sentence.note(" was passed over as too long: it has ");
+      if (!note.whole && note.length >= kSettingsPieceLimit) {
+        sentence.note("at least ");
+      }
+      sentence.note(static_cast<long long>(note.length));
+      sentence.note(" characters, and a line may have ");
+      sentence.note(static_cast<long long>(kMaxSettingsLine));
+      sentence.note(
+          " with its line end; shorten the tool's path, or move the tool to a shorter "
+          "folder");
+      return;
+    default:
+      sentence.note(" was passed over as a bad line: write it as \"");
+      note_key(sentence, family);
+      sentence.note(kSeparator);
+      sentence.note("\" followed by the tool's command");
+      return;
+  }
+}
 
 }  // namespace
+
+void note_line(const LineVerdict& verdict, SettingsNotes& notes) {
+  const std::string_view line = text::slice(verdict.text, 0, verdict.text.find('\n'));
+  Family family = verdict.family;
+  if (verdict.kind == LineKind::tool_command) {
+    LineNote& note = notes.lines[family - 1];
+    // A slip stays the reason: the user meant that line, not an empty one.
+    if (note.number != 0 && note.kind != LineKind::tool_command) {
+      return;
+    }
+    if (!verdict.value.empty()) {
+      note.number = 0;
+      return;
+    }
+  } else if (verdict.kind == LineKind::comment) {
+    return;
+  } else {
+    family = meant_family(line_fix(verdict.kind, line));
+    if (family == kNoFamily || (notes.lines[family - 1].number != 0 &&
+                                notes.lines[family - 1].kind != LineKind::tool_command)) {
+      return;
+    }
+  }
+  LineNote& note = notes.lines[family - 1];
+  note.number = verdict.number;
+  note.kind = verdict.kind;
+  note.length = verdict.text.size();
+  note.whole = !verdict.text.empty() && verdict.text.back() == '\n';
+  const std::size_t kept = line.size() < kMaxSettingsLine ? line.size() : kMaxSettingsLine;
+  std::memcpy(note.text, line.data(), kept);
+  note.text[kept] = '\0';
+}
 
 std::size_t summarize(const SummaryFacts& facts, char* out, std::size_t size) {
   Sentence sentence{out, size};
@@ -56,60 +207,60 @@ std::size_t summarize(const SummaryFacts& facts, char* out, std::size_t size) {
       facts.project_path != nullptr ? base_name(facts.project_path) : std::string_view();
   switch (facts.status) {
     case kNoProjectArgument:
-      sentence.note("no project file given: open a project file with zerudud, or drop one on it");
+      sentence.note(
+          "No project file was given: open a project file with zerudud, or drop one on "
+          "it");
       break;
     case kProjectUnreadable:
-      sentence.note("cannot open ");
+      sentence.note("The project file ");
       sentence.note(name);
+      sentence.note(" cannot be opened: check that it still exists and that you may read it");
       break;
     case kSettingsUnreadable:
-      sentence.note("no settings file: looked for ");
-      if (facts.lookup == nullptr) {
-        sentence.note("the file given");
-      } else {
-        sentence.note(facts.lookup->first[0] != '\0' ? std::string_view(facts.lookup->first)
-                                                     : kSettingsFileName);
-        if (facts.lookup->looked_second) {
-          sentence.note(" and ");
-          sentence.note(facts.lookup->second);
-        }
-      }
+      note_settings_unreadable(sentence, facts.lookup);
       break;
     case kNoFamilyTag:
-      sentence.note("no family tag in ");
+      sentence.note("The project ");
       sentence.note(name);
-      sentence.note(": looked for ");
+      sentence.note(" names no tool: zerudud looks in its text for ");
       for (std::size_t i = 0; i < kFamilyCount; ++i) {
-        sentence.note(i == 0 ? "" : i + 1 == kFamilyCount ? " and " : ", ");
+        sentence.note(i == 0 ? "" : i + 1 == kFamilyCount ? " or " : ", ");
         sentence.note(kFamilies[i].tag);
       }
+      sentence.note(", written exactly so, and found none; add the one of its tool");
       break;
-    case kNoToolConfigured:
-      sentence.note("no tool configured for ");
+    case kNoToolConfigured: {
+      const LineNote* const note =
+          facts.notes != nullptr && facts.notes->lines[plan.family - 1].number != 0
+              ? &facts.notes->lines[plan.family - 1]
+              : nullptr;
+      if (note != nullptr) {
+        note_line_fix(sentence, *note, plan.family, facts.settings_path);
+        break;
+      }
+      sentence.note("No tool is set for ");
       sentence.note(family_entry(plan.family).key);
       sentence.note(" projects such as ");
       sentence.note(name);
-      sentence.note(" in ");
-      if (facts.settings_path != nullptr &&
-          platform::link_target(facts.settings_path, settings_target, sizeof settings_target) ==
-              0) {
-        sentence.note(settings_target);
-      } else {
-        sentence.note(facts.settings_path != nullptr ? std::string_view(facts.settings_path)
-                                                     : kSettingsFileName);
-      }
+      sentence.note(": add a line \"");
+      note_key(sentence, plan.family);
+      sentence.note(kSeparator);
+      sentence.note("\" followed by the tool's command to ");
+      note_settings_file(sentence, facts.settings_path);
       break;
+    }
     case kToolNotStarted:
       if (!plan.starts_tool) {
-        sentence.note("the command line for ");
+        sentence.note("The command line for ");
         sentence.note(name);
         sentence.note(" is too long: ");
         sentence.note(static_cast<long long>(plan.command_line_length));
         sentence.note(" characters, at most ");
         sentence.note(static_cast<long long>(platform::kCommandLineSize - 1));
+        sentence.note("; move the project to a shorter folder, or shorten the tool's path");
       } else {
         const FailedStart& start = facts.start;
-        sentence.note("the ");
+        sentence.note("The ");
         sentence.note(family_entry(plan.family).key);
         sentence.note(" tool for ");
         sentence.note(name);
@@ -126,6 +277,8 @@ std::size_t summarize(const SummaryFacts& facts, char* out, std::size_t size) {
                             ? " was not found"
                             : (start.executable ? " could not be started" : " cannot be run"));
         }
+        sentence.note("; the command line was ");
+        sentence.note(plan.command_line);
       }
       break;
     default:
@@ -134,10 +287,18 @@ std::size_t summarize(const SummaryFacts& facts, char* out, std::size_t size) {
   return sentence.length;
 }
 
+std::string_view explain_pointer() {
+  return platform::windows_conventions()
+             ? "For the whole story, right-click the project and choose \"Explain with "
+               "zerudud-check\""
+             : "For the whole story, open the project with \"Explain with zerudud-check\" (under "
+               "Open With)";
+}
+
 std::size_t summarize_status(int status, const char* project_path, char* out, std::size_t size) {
   Sentence sentence{out, size};
   out[0] = '\0';
-  sentence.note("zerudud ended with status ");
+  sentence.note("The run of zerudud ended with status ");
   sentence.note(static_cast<long long>(status));
   sentence.note(" for ");
   sentence.note(base_name(project_path));

@@ -179,6 +179,12 @@ void wait_for_key();
 /// on Linux.
 bool owns_console();
 
+/// When the program owns its console (owns_console), makes the console's screen buffer at
+/// least 80 columns wide and `rows` lines high, and its window as large as that, or as the
+/// screen allows, so that a report of that many lines can be read from its start. Else, and
+/// where the console refuses, changes nothing.
+void grow_console(std::size_t rows);
+
 /// Whether the system's command-line conventions are Windows': "/?" asks a program for its
 /// usage, and the desktop opens projects through zerududw.exe, not zerudud-check --open.
 bool windows_conventions();

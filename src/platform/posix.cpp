@@ -692,6 +692,8 @@ bool owns_console() {
   return false;
 }
 
+void grow_console(std::size_t /*rows*/) {}
+
 bool windows_conventions() {
   return false;
 }

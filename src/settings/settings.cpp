@@ -28,6 +28,10 @@ std::string_view path_line_key(std::string_view line) {
   return text::slice(line, at, stop - at);
 }
 
+bool starts_with_prefix(std::string_view line) {
+  return text::slice(line, 0, kPathLinePrefix.size()) == kPathLinePrefix;
+}
+
 Family family_of_key(std::string_view key) {
   if (key.size() < kKeyFieldSize) {
     for (const FamilyEntry& entry : kFamilies) {
@@ -88,6 +92,105 @@ std::string_view line_message(LineKind kind) {
     default:
       return {};
   }
+}
+
+namespace {
+
+bool is_blank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+char upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool starts_ignoring_case(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (upper(text[i]) != upper(prefix[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The key after a prefix that ends at `at`, by path_line_key's rule.
+std::string_view key_at(std::string_view line, std::size_t at) {
+  while (at < line.size() && is_white_space(line[at])) {
+    ++at;
+  }
+  std::size_t stop = at;
+  while (stop < line.size() && !is_white_space(line[stop])) {
+    ++stop;
+  }
+  return text::slice(line, at, stop - at);
+}
+
+}  // namespace
+
+LineFix line_fix(LineKind kind, std::string_view line) {
+  LineFix fix;
+  const std::size_t first = line.find_first_not_of(" \t");
+  const std::size_t start = first == std::string_view::npos ? line.size() : first;
+  const bool has_prefix = starts_ignoring_case(text::slice(line, start), kPathLinePrefix);
+  if (has_prefix) {
+    fix.key = key_at(line, start + kPathLinePrefix.size());
+  }
+  switch (kind) {
+    case LineKind::comment:
+    case LineKind::tool_command:
+      break;
+    case LineKind::too_long:
+      fix.slip = LineSlip::too_long;
+      break;
+    case LineKind::other_key:
+      fix.slip = LineSlip::unknown_key;
+      break;
+    case LineKind::no_separator: {
+      const std::size_t equals = line.find('=');
+      if (equals == std::string_view::npos) {
+        fix.slip = LineSlip::no_separator;
+        break;
+      }
+      std::size_t key_end = equals;
+      while (key_end > kPathLinePrefix.size() && is_blank(line[key_end - 1])) {
+        --key_end;
+      }
+      std::size_t value = equals + 1;
+      while (value < line.size() && is_blank(line[value])) {
+        ++value;
+      }
+      fix.slip = LineSlip::separator_blanks;
+      fix.meant_key = text::slice(line, 0, key_end);
+      fix.meant_command = text::slice(line, value);
+      break;
+    }
+    case LineKind::bad_line:
+      if (line.find_first_not_of(" \t\r\v\f") == std::string_view::npos) {
+        fix.slip = LineSlip::blank_line;
+      } else if (start != 0 && has_prefix) {
+        fix.slip = LineSlip::blanks_before_prefix;
+      } else if (has_prefix && !starts_with_prefix(line)) {
+        fix.slip = LineSlip::prefix_case;
+      } else if (has_prefix) {
+        fix.slip = LineSlip::no_key;
+      } else {
+        fix.slip = LineSlip::not_path_line;
+      }
+      break;
+  }
+  return fix;
+}
+
+Family meant_family(const LineFix& fix) {
+  for (const FamilyEntry& entry : kFamilies) {
+    if (starts_ignoring_case(fix.key, entry.key)) {
+      return entry.family;
+    }
+  }
+  return kNoFamily;
 }
 
 namespace {

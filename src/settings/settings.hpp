@@ -92,6 +92,38 @@ struct LineVerdict {
 /// number for its "%d"; empty for the kinds it passes over silently.
 std::string_view line_message(LineKind kind);
 
+/// Why a line that the reader passes over or reports is not the path line it seems meant to be.
+enum class LineSlip {
+  none,                  // a comment or a tool command
+  blank_line,            // bad line: only white space
+  blanks_before_prefix,  // bad line: white space before "ZUD_OVOD_"
+  prefix_case,           // bad line: "ZUD_OVOD_" in other letter case
+  no_key,                // bad line: nothing but white space after "ZUD_OVOD_"
+  not_path_line,         // bad line: anything else
+  separator_blanks,      // no separator, but an '=' without exactly one blank on each side
+  no_separator,          // no separator and no '='
+  unknown_key,           // a separator, and a key that names no family
+  too_long,              // too long to be read
+};
+
+/// What a faulty line was meant to be: the slip, the key it names after "ZUD_OVOD_" (as
+/// written; empty when it names none), and for separator_blanks the line as meant, in two parts
+/// around the separator. The views point into the line given.
+struct LineFix {
+  LineSlip slip = LineSlip::none;
+  std::string_view key;
+  std::string_view meant_key;      // the line up to the end of its key, "ZUD_OVOD_TOLV"
+  std::string_view meant_command;  // the command after '=' and its blanks
+};
+
+/// The fix of a line of `kind` whose text (without its line feed, or cut short) is `line`.
+/// Pure: zerudud-check's hints and the desktop sentence both follow it.
+LineFix line_fix(LineKind kind, std::string_view line);
+
+/// The family a faulty line seems meant for: the first whose key its key begins with, letter
+/// case aside; kNoFamily when none.
+Family meant_family(const LineFix& fix);
+
 /// Receives each line's verdict, in the order of the file.
 struct LineSink {
   void (*take)(void* context, const LineVerdict& verdict);

@@ -57,7 +57,8 @@ Tool commands
   PEXO: none configured
 
 Project: "p.prj"
-  deciding tag: <cpu>TOLV at line 2, column 3 (piece 1 of that line; a piece is a line, or 254 characters of a longer one)
+  deciding tag: <cpu>TOLV at line 2, column 3 (piece 1 of that line; a piece 
+      is a line, or 254 characters of a longer one)
   it is the only tag in the first piece that holds one
 
 Start
@@ -66,6 +67,7 @@ Start
   the system starts "@ROOT@/recorder"
 
 status 0: the tool is started
+settings file: @APP@/ZERUDUD.ini
 )"},
       {"every kind of settings line",
        "# tools\n"
@@ -76,7 +78,8 @@ status 0: the tool is started
        "ZUD_OVOD_FOO = f\n"
        "ZUD_OVOD_TOLV = a\tb\n"
        "Zud_Ovod_PEXO = p\n"
-       "ZUD_OVOD_PEXO = \n",
+       "ZUD_OVOD_PEXO = \n"
+       "ZUD_OVOD_\n",
        "<cpu>PEXO\n", -6,
        R"(Settings file: @APP@/ZERUDUD.ini
   in the folder of argument 0, "@APP@/zerudud"
@@ -88,19 +91,26 @@ Settings lines
           hint: a blank line is a bad line; delete it, or start it with "#"
           zerudud prints on standard error: "bad line (#3) in INI File\n"
   line 4: bad line, reported
-          hint: a path line begins in the first column; remove the blanks before "ZUD_OVOD_"
+          hint: a path line begins in the first column; remove the blanks 
+              before "ZUD_OVOD_"
           zerudud prints on standard error: "bad line (#4) in INI File\n"
   line 5: path line without the separator " = ", passed over without a word
-          hint: the separator is a blank, "=" and a blank, exactly: write "ZUD_OVOD_MUK = m"
-  line 6: path line for the unknown key "FOO", passed over without a word (the keys are TOLV, MUK and PEXO, in capitals)
+          hint: the separator is a blank, "=" and a blank, exactly: write 
+              "ZUD_OVOD_MUK = m"
+  line 6: path line for the unknown key "FOO", passed over without a word (the 
+      keys are TOLV, MUK and PEXO, in capitals)
   line 7: tool command for TOLV: "a"
-          the command ends at the control character "\t"; the rest of the line, "b", is not part of it
+          the command ends at the control character "\t"; the rest of the 
+              line, "b", is not part of it
           replaces line 2, which set TOLV before
   line 8: bad line, reported
           hint: the prefix is "ZUD_OVOD_" in capitals
           zerudud prints on standard error: "bad line (#8) in INI File\n"
   line 9: tool command for PEXO: ""
           an empty command: no tool is configured for this family
+  line 10: bad line, reported
+          hint: a key must follow "ZUD_OVOD_"
+          zerudud prints on standard error: "bad line (#10) in INI File\n"
 
 Tool commands
   TOLV: a
@@ -108,14 +118,17 @@ Tool commands
   PEXO: none configured
 
 Project: "p.prj"
-  deciding tag: <cpu>PEXO at line 1, column 1 (piece 1 of that line; a piece is a line, or 254 characters of a longer one)
+  deciding tag: <cpu>PEXO at line 1, column 1 (piece 1 of that line; a piece 
+      is a line, or 254 characters of a longer one)
   it is the only tag in the first piece that holds one
 
 What zerudud does
-  zerudud prints on standard output: "TOOL NOT IDENTIFIED, CAN'T LAUNCH PROJECT\n"
+  zerudud prints on standard output: "TOOL NOT IDENTIFIED, CAN'T LAUNCH 
+      PROJECT\n"
   then it waits for a key on the terminal
 
 status -6: no tool is configured for the project's family
+settings file: @APP@/ZERUDUD.ini
 )"},
       {"competing tags in one piece, near misses before them", "ZUD_OVOD_MUK = @TOOL@\n",
        "<cpu>muk <cpu> TOLV\n<x> <cpu>PEXO <cpu>MUK <cpu>PEXO\n<cpu>TOLV\n", 0,
@@ -131,9 +144,11 @@ Tool commands
   PEXO: none configured
 
 Project: "p.prj"
-  deciding tag: <cpu>MUK at line 2, column 15 (piece 1 of that line; a piece is a line, or 254 characters of a longer one)
+  deciding tag: <cpu>MUK at line 2, column 15 (piece 1 of that line; a piece 
+      is a line, or 254 characters of a longer one)
   also in that piece: <cpu>PEXO at column 5, <cpu>PEXO at column 24
-  MUK wins: within the first piece that holds a tag, TOLV before MUK before PEXO
+  MUK wins: within the first piece that holds a tag, TOLV before MUK before 
+      PEXO
   later, never looked at: <cpu>TOLV at line 3, column 1
 
 Start
@@ -142,6 +157,7 @@ Start
   the system starts "@ROOT@/recorder"
 
 status 0: the tool is started
+settings file: @APP@/ZERUDUD.ini
 )"},
       {"no tag, and a tool that does not resolve", "ZUD_OVOD_TOLV = zerudud-no-such-tool --x\n",
        "<cpu>tolv\n<cpu>\tMUK\nab\0<cpu>PEXO\n\x1a<cpu>TOLV\n"s, 1,
@@ -158,15 +174,20 @@ Tool commands
 
 Project: "p.prj"
   no family tag: looked for <cpu>TOLV, <cpu>MUK and <cpu>PEXO, matched exactly
-  hidden: <cpu>PEXO at line 3, column 4: the zero byte at column 3 ends its piece for the tag tests
-  after the Ctrl-Z at offset 33, which ends the file: <cpu>TOLV at line 4, column 2
-  guess: "<cpu>tolv" at line 1, column 1 may be meant as a tag: tags match only in their exact letter case
-  guess: "<cpu>\tMUK" at line 2, column 1 may be meant as a tag: a blank after "<cpu>" makes no tag
+  hidden: <cpu>PEXO at line 3, column 4: the zero byte at column 3 ends its 
+      piece for the tag tests
+  after the Ctrl-Z at offset 33, which ends the file: <cpu>TOLV at line 4, 
+      column 2
+  guess: "<cpu>tolv" at line 1, column 1 may be meant as a tag: tags match 
+      only in their exact letter case
+  guess: "<cpu>\tMUK" at line 2, column 1 may be meant as a tag: a blank after 
+      "<cpu>" makes no tag
 
 What zerudud does
   prints nothing
 
 status 1: the project holds no family tag
+settings file: @APP@/ZERUDUD.ini
 )"},
       {"a tool that does not resolve", "ZUD_OVOD_TOLV = zerudud-no-such-tool --x\n", "<cpu>TOLV\n",
        -3,
@@ -182,15 +203,18 @@ Tool commands
   PEXO: none configured
 
 Project: "p.prj"
-  deciding tag: <cpu>TOLV at line 1, column 1 (piece 1 of that line; a piece is a line, or 254 characters of a longer one)
+  deciding tag: <cpu>TOLV at line 1, column 1 (piece 1 of that line; a piece 
+      is a line, or 254 characters of a longer one)
   it is the only tag in the first piece that holds one
 
 Start
   command line: zerudud-no-such-tool --x "p.prj"
   argument vector: [zerudud-no-such-tool] [--x] [p.prj]
-  the system refuses to start it: No such file or directory ("zerudud-no-such-tool" is in no folder of the search path)
+  the system refuses to start it: No such file or directory 
+      ("zerudud-no-such-tool" is in no folder of the search path)
 
 status -3: the tool fails to start
+settings file: @APP@/ZERUDUD.ini
 )"},
       {"a zero byte hides a tag that runs into the next piece", "ZUD_OVOD_MUK = @TOOL@\n",
        "x\0"s + std::string(249, 'y') + "<cpu>TOLV\n<cpu>MUK\n", 0,
@@ -206,9 +230,11 @@ Tool commands
   PEXO: none configured
 
 Project: "p.prj"
-  deciding tag: <cpu>MUK at line 2, column 1 (piece 1 of that line; a piece is a line, or 254 characters of a longer one)
+  deciding tag: <cpu>MUK at line 2, column 1 (piece 1 of that line; a piece is 
+      a line, or 254 characters of a longer one)
   it is the only tag in the first piece that holds one
-  hidden: <cpu>TOLV at line 1, column 252: the zero byte at column 2 ends its piece for the tag tests
+  hidden: <cpu>TOLV at line 1, column 252: the zero byte at column 2 ends its 
+      piece for the tag tests
 
 Start
   command line: @ROOT@/recorder "p.prj"
@@ -216,6 +242,7 @@ Start
   the system starts "@ROOT@/recorder"
 
 status 0: the tool is started
+settings file: @APP@/ZERUDUD.ini
 )"},
       {"an unquoted program path with a blank", "ZUD_OVOD_TOLV = @ROOT@/My Tools/tool --x\n",
        "<cpu>TOLV\n", -3,
@@ -231,17 +258,21 @@ Tool commands
   PEXO: none configured
 
 Project: "p.prj"
-  deciding tag: <cpu>TOLV at line 1, column 1 (piece 1 of that line; a piece is a line, or 254 characters of a longer one)
+  deciding tag: <cpu>TOLV at line 1, column 1 (piece 1 of that line; a piece 
+      is a line, or 254 characters of a longer one)
   it is the only tag in the first piece that holds one
 
 Start
   command line: @ROOT@/My Tools/tool --x "p.prj"
   argument vector: [@ROOT@/My] [Tools/tool] [--x] [p.prj]
-  the system refuses to start it: No such file or directory ("@ROOT@/My")
-  hint: the program's path holds a blank and is not in double quotes, so zerudud takes its first word for the program (it runs no shell); write:
+  the system refuses to start it: No such file or directory 
+      ("@ROOT@/My")
+  hint: the program's path holds a blank and is not in double quotes, so 
+      zerudud takes its first word for the program (it runs no shell); write:
           ZUD_OVOD_TOLV = "@ROOT@/My Tools/tool" --x
 
 status -3: the tool fails to start
+settings file: @APP@/ZERUDUD.ini
 )",
        make_tool_in_folder_with_blank},
       {"commands as a shell would take them, a separator without its blanks",
@@ -255,13 +286,17 @@ status -3: the tool fails to start
 
 Settings lines
   line 1: tool command for TOLV: "~/bin/tolv $HOME/x"
-          hint: zerudud runs no shell, so ~, $NAME and %NAME% are passed on as they stand; write the path in full
+          hint: zerudud runs no shell, so ~, $NAME and %NAME% are passed on as 
+              they stand; write the path in full
   line 2: tool command for MUK: "'muk studio' --x"
-          hint: single quotes are no quotes for zerudud; group a path that holds blanks in double quotes
+          hint: single quotes are no quotes for zerudud; group a path that 
+              holds blanks in double quotes
   line 3: path line without the separator " = ", passed over without a word
-          hint: the separator is a blank, "=" and a blank, exactly: write "ZUD_OVOD_PEXO = pexo"
+          hint: the separator is a blank, "=" and a blank, exactly: write 
+              "ZUD_OVOD_PEXO = pexo"
   line 4: path line without the separator " = ", passed over without a word
-          hint: the separator is a blank, "=" and a blank, exactly: write "ZUD_OVOD_PEXO = pexo"
+          hint: the separator is a blank, "=" and a blank, exactly: write 
+              "ZUD_OVOD_PEXO = pexo"
 
 Tool commands
   TOLV: ~/bin/tolv $HOME/x
@@ -269,15 +304,18 @@ Tool commands
   PEXO: none configured
 
 Project: "p.prj"
-  deciding tag: <cpu>MUK at line 1, column 1 (piece 1 of that line; a piece is a line, or 254 characters of a longer one)
+  deciding tag: <cpu>MUK at line 1, column 1 (piece 1 of that line; a piece is 
+      a line, or 254 characters of a longer one)
   it is the only tag in the first piece that holds one
 
 Start
   command line: 'muk studio' --x "p.prj"
   argument vector: ['muk] [studio'] [--x] [p.prj]
-  the system refuses to start it: No such file or directory ("'muk" is in no folder of the search path)
+  the system refuses to start it: No such file or directory ("'muk" is in no 
+      folder of the search path)
 
 status -3: the tool fails to start
+settings file: @APP@/ZERUDUD.ini
 )"},
       {"a project saved as UTF-16", "ZUD_OVOD_TOLV = @TOOL@\n",
        "\xFF\xFE<\0c\0p\0u\0>\0T\0O\0L\0V\0\n\0"s, 1,
@@ -294,17 +332,20 @@ Tool commands
 
 Project: "p.prj"
   no family tag: looked for <cpu>TOLV, <cpu>MUK and <cpu>PEXO, matched exactly
-  guess: the file looks like UTF-16 text, whose zero bytes hide every tag from the scan; save it as UTF-8
+  guess: the file looks like UTF-16 text, whose zero bytes hide every tag from 
+      the scan; save it as UTF-8
 
 What zerudud does
   prints nothing
 
 status 1: the project holds no family tag
+settings file: @APP@/ZERUDUD.ini
 )"},
       {"a settings file that is a link", "ZUD_OVOD_TOLV = @TOOL@\n", "<cpu>TOLV\n", 0,
        R"(Settings file: @APP@/ZERUDUD.ini
   in the folder of argument 0, "@APP@/zerudud"
-  a symbolic link to @ROOT@/etc/ZERUDUD.ini: that is the file to edit
+  a symbolic link to @ROOT@/etc/ZERUDUD.ini: that is the file 
+      to edit
 
 Settings lines
   line 1: tool command for TOLV: "@ROOT@/recorder"
@@ -315,7 +356,8 @@ Tool commands
   PEXO: none configured
 
 Project: "p.prj"
-  deciding tag: <cpu>TOLV at line 1, column 1 (piece 1 of that line; a piece is a line, or 254 characters of a longer one)
+  deciding tag: <cpu>TOLV at line 1, column 1 (piece 1 of that line; a piece 
+      is a line, or 254 characters of a longer one)
   it is the only tag in the first piece that holds one
 
 Start
@@ -324,6 +366,7 @@ Start
   the system starts "@ROOT@/recorder"
 
 status 0: the tool is started
+settings file: @ROOT@/etc/ZERUDUD.ini
 )",
        make_settings_link},
   };
@@ -342,7 +385,15 @@ status 0: the tool is started
     launch.argv0 = checker_.string();
     const Outcome got = run_program(checker_, launch);
     EXPECT_EQ(got.status, exit_code(c.status));
-    EXPECT_EQ(got.out, replace_all(fill(c.report), "@APP@", app_.string()));
+    // The goldens break their lines where a report made in /tmp/zerudud-e2e-XXXXXX breaks
+    // them; a root of another length moves the breaks in its lines, so there only the joined
+    // text and the width are compared.
+    const std::string want = replace_all(fill(c.report), "@APP@", app_.string());
+    EXPECT_EQ(unwrapped_report(got.out), unwrapped_report(want));
+    EXPECT_LE(widest_line(got.out), kReportWidth) << got.out;
+    if (settings_path(root_).size() == std::string_view("/tmp/zerudud-e2e-XXXXXX").size()) {
+      EXPECT_EQ(got.out, want);
+    }
     EXPECT_EQ(got.err, "");
   }
 }
@@ -562,17 +613,45 @@ TEST_F(E2e, CheckWithoutAProject) {
     int status;
     const char* out_starts;  // the first bytes of standard output
     const char* err;
+    const char* ends = "";  // the last bytes of standard output: the status, the settings file
   };
+  std::string accents;
+  for (int i = 0; i < 100; ++i) {
+    accents += "\xC3\xA9";  // é
+  }
+  const std::string cut_name = "Project: \n    \"" + accents.substr(0, 2 * 74) + "\n    " +
+                               accents.substr(2 * 74) + ".prj\"\n  cannot be opened";
+  std::string faces;
+  for (int i = 0; i < 40; ++i) {
+    faces += "\xF0\x9F\x98\x80";  // U+1F600, two columns as two UTF-16 characters
+  }
+  const std::string cut_faces = "Project: \n    \"" + faces.substr(0, 4 * 37) + "\n    " +
+                                faces.substr(4 * 37) + ".prj\"\n  cannot be opened";
   const Case cases[] = {
-      {"settings that can be read", {}, true, 0, "Settings file: @ROOT@/app/ZERUDUD.ini\n", ""},
-      {"settings that cannot be read", {}, false, -5, "Settings file: ", ""},
+      {"settings that can be read",
+       {},
+       true,
+       0,
+       "Settings file: @ROOT@/app/ZERUDUD.ini\n",
+       "",
+       "\nstatus 0: the settings file can be read\nsettings file: @ROOT@/app/ZERUDUD.ini\n"},
+      {"settings that cannot be read",
+       {},
+       false,
+       -5,
+       "Settings file: ",
+       "",
+       "\nstatus -5: the settings file fails to open\nsettings file (missing or unreadable): "
+       "@ROOT@/app/ZERUDUD.ini\n"},
       {"another settings file",
        {"--settings", "@ROOT@/none.ini"},
        true,
        -5,
        "Settings file: @ROOT@/none.ini\n  given with --settings\n  cannot be read: there is no "
        "such file (No such file or directory)\n",
-       ""},
+       "",
+       "\nstatus -5: the settings file fails to open\nsettings file (missing or unreadable): "
+       "@ROOT@/none.ini\n"},
       {"another settings file in the root folder",
        {"--settings", "/zerudud-none.ini"},
        true,
@@ -583,9 +662,32 @@ TEST_F(E2e, CheckWithoutAProject) {
        {"none.prj", "and", "more.prj"},
        true,
        -2,
-       "Only the first argument is the project: zerudud ignores the 2 after it, beginning with "
-       "\"and\"; quote a path that holds blanks\n\nProject: \"none.prj\"\n  cannot be opened",
+       "Only the first argument is the project: zerudud ignores the 2 after it, \n"
+       "    beginning with \"and\"; quote a path that holds blanks\n\nProject: \"none.prj\"\n"
+       "  cannot be opened",
+       "",
+       "\nstatus -2: the project file fails to open\nsettings file: @ROOT@/app/ZERUDUD.ini\n"},
+      // A line breaks after its last blank; a part with none is cut after 79 characters, never
+      // inside one.
+      {"a long name without blanks, in two-byte characters",
+       {accents + ".prj"},
+       true,
+       -2,
+       cut_name.c_str(),
        ""},
+      {"a long name of characters from U+10000 on",
+       {faces + ".prj"},
+       true,
+       -2,
+       cut_faces.c_str(),
+       ""},
+      {"a project that does not open, with a settings file given",
+       {"--settings", "@ROOT@/none.ini", "none.prj"},
+       true,
+       -2,
+       "Project: \"none.prj\"\n  cannot be opened",
+       "",
+       "\nstatus -2: the project file fails to open\nsettings file: @ROOT@/none.ini\n"},
       {"--help", {"--help"}, true, 0, "usage: zerudud-check", ""},
       {"--version", {"--version"}, true, 0, "zerudud-check 1.0\n", ""},
       {"an unknown option",
@@ -616,6 +718,13 @@ TEST_F(E2e, CheckWithoutAProject) {
     EXPECT_EQ(got.status, exit_code(c.status));
     EXPECT_EQ(got.out.substr(0, fill(c.out_starts).size()), fill(c.out_starts)) << got.out;
     EXPECT_EQ(got.err.substr(0, std::string_view(c.err).size()), c.err);
+    const std::string ends = fill(c.ends);
+    EXPECT_EQ(got.out.substr(got.out.size() - std::min(got.out.size(), ends.size())), ends)
+        << got.out;
+    // A report fits a console; the usage is no report.
+    if (c.args.empty() || c.args[0] != "--help") {
+      EXPECT_LE(widest_line(got.out), kReportWidth) << got.out;
+    }
     if (c.status != 64 && (c.args.empty() || c.args[0] == "--settings")) {
       const std::string last = "status " + std::to_string(c.status) + ": ";
       EXPECT_NE(got.out.rfind(last), std::string::npos) << "no status line:\n" << got.out;
@@ -678,7 +787,10 @@ TEST_F(E2e, CheckOpensAsADoubleClickDoes) {
     const char* notified;           // the arguments a stand-in received, each ended by '|'
   };
   const char* const no_tag =
-      "zerudud: no family tag in p.prj: looked for <cpu>TOLV, <cpu>MUK and <cpu>PEXO\n";
+      "zerudud: The project p.prj names no tool: zerudud looks in its text for <cpu>TOLV, "
+      "<cpu>MUK or <cpu>PEXO, written exactly so, and found none; add the one of its tool\n"
+      "zerudud: For the whole story, open the project with \"Explain with zerudud-check\" "
+      "(under Open With)\n";
   const Case cases[] = {
       {"a project that starts its tool",
        "<cpu>TOLV\n",
@@ -693,8 +805,10 @@ TEST_F(E2e, CheckOpensAsADoubleClickDoes) {
        1,
        {},
        no_tag,
-       "notify-send|--app-name=zerudud|zerudud|no family tag in p.prj: looked for "
-       "&lt;cpu&gt;TOLV, &lt;cpu&gt;MUK and &lt;cpu&gt;PEXO|"},
+       "notify-send|--app-name=zerudud|zerudud|The project p.prj names no tool: zerudud looks "
+       "in its text for &lt;cpu&gt;TOLV, &lt;cpu&gt;MUK or &lt;cpu&gt;PEXO, written exactly so, "
+       "and found none; add the one of its tool\nFor the whole story, open the project with "
+       "\"Explain with zerudud-check\" (under Open With)|"},
       {"no tag, through gdbus",
        "none\n",
        {"gdbus"},
@@ -703,19 +817,38 @@ TEST_F(E2e, CheckOpensAsADoubleClickDoes) {
        no_tag,
        "gdbus|call|--session|--dest|org.freedesktop.Notifications|--object-path|"
        "/org/freedesktop/Notifications|--method|org.freedesktop.Notifications.Notify|--|"
-       "'zerudud'|0|''|'zerudud'|'no family tag in p.prj: looked for &lt;cpu&gt;TOLV, "
-       "&lt;cpu&gt;MUK and &lt;cpu&gt;PEXO'|[]|{}|-1|"},
+       "'zerudud'|0|''|'zerudud'|'The project p.prj names no tool: zerudud looks in its text "
+       "for &lt;cpu&gt;TOLV, &lt;cpu&gt;MUK or &lt;cpu&gt;PEXO, written exactly so, and found "
+       "none; add the one of its tool\nFor the whole story, open the project with \"Explain "
+       "with zerudud-check\" (under Open With)'|[]|{}|-1|"},
       {"no tag, standard error alone", "none\n", {}, 1, {}, no_tag, ""},
       {"no tool for the family",
+       "<cpu>PEXO\n",
+       {"notify-send"},
+       -6,
+       {},
+       "zerudud: No tool is set for PEXO projects such as p.prj: add a line \"ZUD_OVOD_PEXO = \" "
+       "followed by the tool's command to @APP@/ZERUDUD.ini\n"
+       "zerudud: For the whole story, open the project with \"Explain with zerudud-check\" "
+       "(under Open With)\n",
+       "notify-send|--app-name=zerudud|zerudud|No tool is set for PEXO projects such as p.prj: "
+       "add a line \"ZUD_OVOD_PEXO = \" followed by the tool's command to @APP@/ZERUDUD.ini\n"
+       "For the whole story, open the project with \"Explain with zerudud-check\" (under Open "
+       "With)|"},
+      {"the family's line passed over: its number and the fix",
        "<cpu>MUK\n",
        {"notify-send"},
        -6,
        {},
-       "zerudud: no tool configured for MUK projects such as p.prj in @APP@/ZERUDUD.ini\n",
-       "notify-send|--app-name=zerudud|zerudud|no tool configured for MUK projects such as p.prj "
-       "in @APP@/ZERUDUD.ini|"},
+       "zerudud: Line 2 of @APP@/ZERUDUD.ini was passed over: write a blank on each side of '=', "
+       "as in ZUD_OVOD_MUK = muk --new\n"
+       "zerudud: For the whole story, open the project with \"Explain with zerudud-check\" "
+       "(under Open With)\n",
+       "notify-send|--app-name=zerudud|zerudud|Line 2 of @APP@/ZERUDUD.ini was passed over: write "
+       "a blank on each side of '=', as in ZUD_OVOD_MUK = muk --new\nFor the whole story, open "
+       "the project with \"Explain with zerudud-check\" (under Open With)|"},
   };
-  write_settings("ZUD_OVOD_TOLV = @TOOL@\n");
+  write_settings("ZUD_OVOD_TOLV = @TOOL@\nZUD_OVOD_MUK=muk --new\n");
   const fs::path notified = root_ / "notified";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -476,6 +476,9 @@ Outcome E2e::run(const Launch& launch) {
                                           << predicted.out;
   // The messages it says the launcher prints are the launcher's, byte for byte, but on a
   // stream whose reader has gone.
+  EXPECT_LE(widest_line(predicted.out), kReportWidth)
+      << "zerudud-check wrote a line wider than a console; its report:\n"
+      << predicted.out;
   const PredictedStreams streams = predicted_streams(predicted.out);
   if (!launch.out_closed) {
     EXPECT_EQ(launch.merged ? streams.both : streams.out, shown_stream(got.out))
@@ -511,7 +514,74 @@ std::string shown_stream(std::string_view stream) {
   return shown;
 }
 
-PredictedStreams predicted_streams(std::string_view report) {
+namespace {
+
+// A character from U+10000 on takes two columns, as two UTF-16 characters on Windows (and as
+// "??" in the ANSI code page).
+std::size_t columns(std::string_view line) {
+  std::size_t count = 0;
+  for (const char c : line) {
+    const auto byte = static_cast<unsigned char>(c);
+    count += (byte & 0xC0) == 0x80 ? 0 : (byte & 0xF8) == 0xF0 ? 2 : 1;
+  }
+  return count;
+}
+
+// The physical lines of `text`, without their line ends.
+std::vector<std::string_view> physical_lines(std::string_view text) {
+  std::vector<std::string_view> found;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    end = end == std::string_view::npos ? text.size() : end;
+    std::string_view line = text.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') {
+      line.remove_suffix(1);
+    }
+    found.push_back(line);
+    at = end + 1;
+  }
+  return found;
+}
+
+}  // namespace
+
+std::size_t widest_line(std::string_view text) {
+  std::size_t widest = 0;
+  for (const std::string_view line : physical_lines(text)) {
+    widest = std::max(widest, columns(line));
+  }
+  return widest;
+}
+
+std::string unwrapped_report(std::string_view report) {
+  std::string joined;
+  std::size_t indent = 0;
+  bool goes_on = false;  // the last physical line may continue in the next
+  bool first = true;
+  for (const std::string_view line : physical_lines(report)) {
+    const std::size_t continuation = indent < 40 ? indent + 4 : 4;
+    const bool continues = goes_on && line.size() >= continuation &&
+                           line.substr(0, continuation) == std::string(continuation, ' ');
+    if (continues) {
+      joined += line.substr(continuation);
+    } else {
+      joined += first ? "" : "\n";
+      joined += line;
+      indent = std::min(line.find_first_not_of(' '), line.size());
+    }
+    first = false;
+    goes_on = !line.empty() && (line.back() == ' ' || columns(line) >= kReportWidth);
+  }
+  if (!report.empty() && report.back() == '\n') {
+    joined += "\n";
+  }
+  return joined;
+}
+
+PredictedStreams predicted_streams(std::string_view whole_report) {
+  const std::string unwrapped = unwrapped_report(whole_report);
+  const std::string_view report = unwrapped;
   PredictedStreams streams;
   constexpr std::string_view kOut = "zerudud prints on standard output: \"";
   constexpr std::string_view kErr = "zerudud prints on standard error: \"";

@@ -190,6 +190,18 @@ struct PredictedStreams {
 };
 PredictedStreams predicted_streams(std::string_view report);
 
+/// zerudud-check's report with the lines it broke to fit its width joined again, and its line
+/// ends as line feeds: a line that ends in a blank or fills kReportWidth columns goes on in the
+/// next when that one begins with four blanks more than the line it continues (four for a line
+/// indented 40 or more).
+std::string unwrapped_report(std::string_view report);
+
+/// The most columns that a line of `text` holds: a character of UTF-8 takes one, or two from
+/// U+10000 on.
+std::size_t widest_line(std::string_view text);
+
+inline constexpr std::size_t kReportWidth = 79;
+
 /// A stream of the launcher's in the form the report shows messages: line ends as \n, a tab as
 /// \t, other control characters as \xNN.
 std::string shown_stream(std::string_view stream);

@@ -370,7 +370,7 @@ TEST_F(E2e, StartProbe) {
     if (c.command == settings_path(pexo)) {
       Launch check({"p.prj"});
       check.argv0 = checker_.string();
-      const std::string report = replace_all(run_program(checker_, check).out, "\r\n", "\n");
+      const std::string report = unwrapped_report(run_program(checker_, check).out);
       EXPECT_NE(report.find("write instead:\n          ZUD_OVOD_TOLV = \"" + settings_path(pexo) +
                             "\"\n"),
                 std::string::npos)

@@ -297,12 +297,15 @@ notified() {
     DBUS_SESSION_BUS_ADDRESS="$bus_address" "$prefix/bin/zerudud-check" --open "$2") \
     >/dev/null 2>"$work/err" || status=$?
   [ "$status" -eq 1 ] || { echo "  status $status"; return 1; }
-  printf 'zerudud: no family tag in %s: looked for <cpu>TOLV, <cpu>MUK and <cpu>PEXO\n' \
-    "${2##*/}" >"$work/err.want"
+  printf 'zerudud: The project %s names no tool: zerudud looks in its text for <cpu>TOLV, <cpu>MUK or <cpu>PEXO, written exactly so, and found none; add the one of its tool\nzerudud: %s\n' \
+    "${2##*/}" "$explain" >"$work/err.want"
   same_text "$work/err.want" "$work/err" &&
     file_is "$work/notified" \
-      "[zerudud][zerudud][no family tag in $3: looked for &lt;cpu&gt;TOLV, &lt;cpu&gt;MUK and &lt;cpu&gt;PEXO]"
+      "[zerudud][zerudud][The project $3 names no tool: zerudud looks in its text for &lt;cpu&gt;TOLV, &lt;cpu&gt;MUK or &lt;cpu&gt;PEXO, written exactly so, and found none; add the one of its tool
+$explain]"
 }
+# The notification ends as the Windows box does: where to read the whole story.
+explain='For the whole story, open the project with "Explain with zerudud-check" (under Open With)'
 markup="$home/projects/a&b <i>x.proj"
 not_utf8="$home/projects/$(printf 'caf\351').proj"
 backslash="$home/projects/x\\by.proj"

@@ -3,25 +3,51 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace zerudud {
 namespace {
 
-// The sentence of each outcome, as a desktop user reads it in place of a console.
-TEST(Summary, SaysWhyTheToolDidNotStart) {
+void keep_note(void* context, const LineVerdict& verdict) {
+  note_line(verdict, *static_cast<SettingsNotes*>(context));
+}
+
+// The notes that a run keeps of `ini` as the launcher's reader reads it.
+SettingsNotes notes_of(std::string_view ini) {
+  const auto reader = std::make_unique<text::Reader>();
+  const auto settings = std::make_unique<Settings>();
+  SettingsNotes notes;
+  text::open_memory(*reader, ini);
+  read_settings(*reader, *settings, {keep_note, &notes});
+  return notes;
+}
+
+std::string sentence_of(const SummaryFacts& facts) {
+  char out[2048];
+  const std::size_t length = summarize(facts, out, sizeof out);
+  EXPECT_EQ(std::strlen(out), length);
+  return std::string(out, length);
+}
+
+// The sentence of each outcome, as a desktop user reads it in place of a console: the cause,
+// then what to do.
+TEST(Summary, SaysWhyTheToolDidNotStartAndWhatToDo) {
   Plan started;
   started.starts_tool = true;
   started.family = kMuk;
+  started.command_line = "muk.exe \"p.prj\"";
   Plan too_long;
   too_long.family = kTolv;
   too_long.command_line_length = 600;
   Plan pexo;
   pexo.family = kPexo;
   SettingsLookup twice;
-  std::strcpy(twice.first, "app/bin/ZERUDUD.ini");
+  std::strcpy(twice.first, "/app/bin/ZERUDUD.ini");
   std::strcpy(twice.second, "/opt/z/ZERUDUD.ini");
   twice.looked_second = true;
+  SettingsLookup once;
+  std::strcpy(once.first, "/app/bin/ZERUDUD.ini");
   SettingsLookup none;
   struct Case {
     const char* name;
@@ -43,7 +69,7 @@ TEST(Summary, SaysWhyTheToolDidNotStart) {
        nullptr,
        nullptr,
        {},
-       "no project file given: open a project file with zerudud, or drop one on it"},
+       "No project file was given: open a project file with zerudud, or drop one on it"},
       {"project unreadable, by its name alone",
        kProjectUnreadable,
        &plain,
@@ -51,7 +77,8 @@ TEST(Summary, SaysWhyTheToolDidNotStart) {
        nullptr,
        nullptr,
        {},
-       "cannot open p.prj"},
+       "The project file p.prj cannot be opened: check that it still exists and that you may "
+       "read it"},
       {"settings looked for twice",
        kSettingsUnreadable,
        &plain,
@@ -59,7 +86,17 @@ TEST(Summary, SaysWhyTheToolDidNotStart) {
        &twice,
        nullptr,
        {},
-       "no settings file: looked for app/bin/ZERUDUD.ini and /opt/z/ZERUDUD.ini"},
+       "No settings file was found: zerudud looked for /app/bin/ZERUDUD.ini and "
+       "/opt/z/ZERUDUD.ini; create it in either folder, with a line for each of your tools"},
+      {"settings looked for once",
+       kSettingsUnreadable,
+       &plain,
+       "p.prj",
+       &once,
+       nullptr,
+       {},
+       "No settings file was found: zerudud looked for /app/bin/ZERUDUD.ini; create it there, "
+       "with a line for each of your tools"},
       {"settings: no folder",
        kSettingsUnreadable,
        &plain,
@@ -67,7 +104,8 @@ TEST(Summary, SaysWhyTheToolDidNotStart) {
        &none,
        nullptr,
        {},
-       "no settings file: looked for ZERUDUD.ini"},
+       "No settings file was found: zerudud looked for ZERUDUD.ini but could not tell its own "
+       "folder, where the file belongs; start zerudud by its full path"},
       {"settings given",
        kSettingsUnreadable,
        &plain,
@@ -75,7 +113,7 @@ TEST(Summary, SaysWhyTheToolDidNotStart) {
        nullptr,
        nullptr,
        {},
-       "no settings file: looked for the file given"},
+       "No settings file was found: zerudud looked for the file given"},
       {"no tag",
        kNoFamilyTag,
        &plain,
@@ -83,15 +121,17 @@ TEST(Summary, SaysWhyTheToolDidNotStart) {
        nullptr,
        nullptr,
        {},
-       "no family tag in p.prj: looked for <cpu>TOLV, <cpu>MUK and <cpu>PEXO"},
-      {"no tool",
+       "The project p.prj names no tool: zerudud looks in its text for <cpu>TOLV, <cpu>MUK or "
+       "<cpu>PEXO, written exactly so, and found none; add the one of its tool"},
+      {"no tool, no line for it",
        kNoToolConfigured,
        &pexo,
        "p.prj",
        &twice,
        "/opt/z/ZERUDUD.ini",
        {},
-       "no tool configured for PEXO projects such as p.prj in /opt/z/ZERUDUD.ini"},
+       "No tool is set for PEXO projects such as p.prj: add a line \"ZUD_OVOD_PEXO = \" followed "
+       "by the tool's command to /opt/z/ZERUDUD.ini"},
       {"command line too long",
        kToolNotStarted,
        &too_long,
@@ -99,7 +139,8 @@ TEST(Summary, SaysWhyTheToolDidNotStart) {
        nullptr,
        nullptr,
        {},
-       "the command line for p.prj is too long: 600 characters, at most 511"},
+       "The command line for p.prj is too long: 600 characters, at most 511; move the project to "
+       "a shorter folder, or shorten the tool's path"},
       {"program not found",
        kToolNotStarted,
        &started,
@@ -107,7 +148,8 @@ TEST(Summary, SaysWhyTheToolDidNotStart) {
        nullptr,
        nullptr,
        {"muk.exe", false, false, {}},
-       "the MUK tool for p.prj did not start: muk.exe was not found"},
+       "The MUK tool for p.prj did not start: muk.exe was not found; the command line was "
+       "muk.exe \"p.prj\""},
       {"program not runnable",
        kToolNotStarted,
        &started,
@@ -115,7 +157,8 @@ TEST(Summary, SaysWhyTheToolDidNotStart) {
        nullptr,
        nullptr,
        {"muk.exe", true, false, {}},
-       "the MUK tool for p.prj did not start: muk.exe cannot be run"},
+       "The MUK tool for p.prj did not start: muk.exe cannot be run; the command line was "
+       "muk.exe \"p.prj\""},
       {"program runnable, start failed",
        kToolNotStarted,
        &started,
@@ -123,7 +166,8 @@ TEST(Summary, SaysWhyTheToolDidNotStart) {
        nullptr,
        nullptr,
        {"muk.exe", true, true, {}},
-       "the MUK tool for p.prj did not start: muk.exe could not be started"},
+       "The MUK tool for p.prj did not start: muk.exe could not be started; the command line was "
+       "muk.exe \"p.prj\""},
       {"the system's own words",
        kToolNotStarted,
        &started,
@@ -131,7 +175,8 @@ TEST(Summary, SaysWhyTheToolDidNotStart) {
        nullptr,
        nullptr,
        {"muk", false, false, "Exec format error"},
-       "the MUK tool for p.prj did not start: muk: Exec format error"},
+       "The MUK tool for p.prj did not start: muk: Exec format error; the command line was "
+       "muk.exe \"p.prj\""},
       {"no program",
        kToolNotStarted,
        &started,
@@ -139,7 +184,8 @@ TEST(Summary, SaysWhyTheToolDidNotStart) {
        nullptr,
        nullptr,
        {},
-       "the MUK tool for p.prj did not start: its command names no program"},
+       "The MUK tool for p.prj did not start: its command names no program; the command line "
+       "was muk.exe \"p.prj\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -150,10 +196,74 @@ TEST(Summary, SaysWhyTheToolDidNotStart) {
     facts.lookup = c.lookup;
     facts.settings_path = c.settings_path;
     facts.start = c.start;
-    char out[1024];
-    const std::size_t length = summarize(facts, out, sizeof out);
-    EXPECT_EQ(std::string(out, length), c.want);
-    EXPECT_EQ(std::strlen(out), length);
+    EXPECT_EQ(sentence_of(facts), c.want);
+  }
+}
+
+// A family without a tool because of a line the user wrote for it: the sentence names that line,
+// the file, and how to write it. Lines meant for other families, or that say nothing of one, do
+// not count.
+TEST(Summary, NamesTheLineThatKeepsTheFamilyFromItsTool) {
+  const std::string long_line = "ZUD_OVOD_PEXO = " + std::string(300, 'x') + "\n";
+  struct Case {
+    const char* name;
+    std::string ini;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"blanks missing around '='", "ZUD_OVOD_PEXO=C:\\tools\\pexo.exe\n",
+       "Line 1 of /opt/z/ZERUDUD.ini was passed over: write a blank on each side of '=', as in "
+       "ZUD_OVOD_PEXO = C:\\tools\\pexo.exe"},
+      {"a blank and a tab around '=', after other lines",
+       "# tools\nZUD_OVOD_TOLV = t\nZUD_OVOD_PEXO \t=\tpexo --new\n",
+       "Line 3 of /opt/z/ZERUDUD.ini was passed over: write a blank on each side of '=', as in "
+       "ZUD_OVOD_PEXO = pexo --new"},
+      {"no '=' at all", "ZUD_OVOD_PEXO pexo\n",
+       "Line 1 of /opt/z/ZERUDUD.ini was passed over: write a blank, '=' and a blank between "
+       "ZUD_OVOD_PEXO and the tool's command"},
+      {"the key in other letter case", "ZUD_OVOD_Pexo = pexo\n",
+       "Line 1 of /opt/z/ZERUDUD.ini was passed over: write ZUD_OVOD_PEXO exactly so, in "
+       "capitals, where it says ZUD_OVOD_Pexo"},
+      {"blanks before the prefix", "  ZUD_OVOD_PEXO = pexo\n",
+       "Line 1 of /opt/z/ZERUDUD.ini was passed over as a bad line: remove the blanks before "
+       "ZUD_OVOD_"},
+      {"the prefix in other letter case", "zud_ovod_PEXO = pexo\n",
+       "Line 1 of /opt/z/ZERUDUD.ini was passed over as a bad line: write ZUD_OVOD_ in capitals"},
+      {"too long", long_line,
+       "Line 1 of /opt/z/ZERUDUD.ini was passed over as too long: it has 317 characters, and a "
+       "line may have 255 with its line end; shorten the tool's path, or move the tool to a "
+       "shorter folder"},
+      {"too long for one read", "ZUD_OVOD_PEXO = " + std::string(600, 'x') + "\n",
+       "Line 1 of /opt/z/ZERUDUD.ini was passed over as too long: it has at least 511 "
+       "characters, and a line may have 255 with its line end; shorten the tool's path, or move "
+       "the tool to a shorter folder"},
+      {"an empty command", "ZUD_OVOD_PEXO = \n",
+       "Line 1 of /opt/z/ZERUDUD.ini sets no tool for PEXO projects: write the tool's command "
+       "after \"ZUD_OVOD_PEXO = \""},
+      {"the slip, not the empty line before it",
+       "ZUD_OVOD_PEXO = \nZUD_OVOD_PEXO=pexo\nZUD_OVOD_PEXO = \n",
+       "Line 2 of /opt/z/ZERUDUD.ini was passed over: write a blank on each side of '=', as in "
+       "ZUD_OVOD_PEXO = pexo"},
+      {"the first slip of two", "ZUD_OVOD_PEXO=a\nZUD_OVOD_PEXO=b\n",
+       "Line 1 of /opt/z/ZERUDUD.ini was passed over: write a blank on each side of '=', as in "
+       "ZUD_OVOD_PEXO = a"},
+      {"other families' slips and blank lines say nothing of this one",
+       "ZUD_OVOD_TOLV=t\n\nZUD_OVOD_MUK m\nZUD_OVOD_ = x\n",
+       "No tool is set for PEXO projects such as p.prj: add a line \"ZUD_OVOD_PEXO = \" followed "
+       "by the tool's command to /opt/z/ZERUDUD.ini"},
+  };
+  Plan pexo;
+  pexo.family = kPexo;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SettingsNotes notes = notes_of(c.ini);
+    SummaryFacts facts;
+    facts.status = kNoToolConfigured;
+    facts.plan = &pexo;
+    facts.project_path = "p.prj";
+    facts.settings_path = "/opt/z/ZERUDUD.ini";
+    facts.notes = &notes;
+    EXPECT_EQ(sentence_of(facts), c.want);
   }
 }
 
@@ -164,10 +274,10 @@ TEST(Summary, CutsWhatDoesNotFit) {
   facts.status = kProjectUnreadable;
   facts.plan = &plan;
   facts.project_path = "a-very-long-name.prj";
-  char out[16];
+  char out[20];
   const std::size_t length = summarize(facts, out, sizeof out);
-  EXPECT_EQ(std::string(out), "cannot open ...");
-  EXPECT_EQ(length, 15u);
+  EXPECT_EQ(std::string(out), "The project file...");
+  EXPECT_EQ(length, 19u);
 }
 
 }  // namespace

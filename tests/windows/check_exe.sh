@@ -4,7 +4,7 @@
 #   check_exe.sh [--gui] EXE i686|x86_64
 # It must be a console program of the right word size, import from KERNEL32.dll and msvcrt.dll
 # only (the compiler's runtime linked in, so it runs from any folder on its own), be at most
-# 64 KiB, be stripped, and be built for ASLR and DEP with the relocations ASLR needs. It must
+# 64 KiB (zerudud-check, which carries the whole report, 80 KiB), be stripped, and be built for ASLR and DEP with the relocations ASLR needs. It must
 # carry an application manifest that Windows can read (a malformed one stops the program from
 # starting, which Wine does not show), asking for no elevation (asInvoker) and declaring itself
 # long path aware, and a version resource with the strings Explorer shows. With --gui (the
@@ -31,6 +31,9 @@ fi
 objdump=$arch-w64-mingw32-objdump
 windres=$arch-w64-mingw32-windres
 max_size=65536
+case ${exe##*/} in
+zerudud-check*) max_size=81920 ;;
+esac
 
 if [ "$arch" = i686 ]; then
   want_format=pei-i386 want_magic='010b	(PE32)' want_flags='DYNAMIC_BASE NX_COMPAT'

@@ -4,10 +4,12 @@
 #   desktop_test.sh ZERUDUDW_EXE ZERUDUD_CHECK_EXE RECORDER_EXE
 # - zerududw.exe, started as Explorer starts it (box_probe.cpp): a launch that starts the tool
 #   shows no window; every other outcome shows one message box, titled "zerudud", with the
-#   error icon (the warning icon for -6), the launcher's messages in their order and the sentence
-#   that says why; OK ends it with the launcher's status.
-# - zerudud-check.exe (console_probe.cpp): in a console of its own it ends with "Press a key to
-#   close." and waits for one key; in its caller's console it does not wait.
+#   error icon (the warning icon for -6): first the sentence that says why and what to change,
+#   then the launcher's messages in their order, last where to read the whole story; OK ends it
+#   with the launcher's status.
+# - zerudud-check.exe (console_probe.cpp): in a console of its own it grows the console to show
+#   its whole report, ends with the status, the settings file and "Press a key to close.", and
+#   waits for one key; in its caller's console it does not wait.
 # RECORDER_EXE is the end-to-end tests' recorder (build/mingw-x86_64/tests/e2e/recorder.exe).
 # Everything happens in a fresh temporary folder with a Wine session of its own, removed after.
 set -euo pipefail
@@ -36,11 +38,14 @@ export ZERUDUD_WINE_DESKTOP=yes
 wine_begin desktop
 
 app=$work/app
-mkdir -p "$app" "$work/lonely" "$work/noisy"
-cp "$desktop_exe" "$app/zerududw.exe"
-cp "$desktop_exe" "$work/lonely/zerududw.exe"
-cp "$desktop_exe" "$work/noisy/zerududw.exe"
+# deep: a project whose command line is too long for Windows.
+deep=$work/long/$(printf 'd%.0s' $(seq 240))/$(printf 'e%.0s' $(seq 240))
+mkdir -p "$app" "$work/lonely" "$work/noisy" "$work/slip" "$work/overlong" "$deep"
+for folder in "$app" "$work/lonely" "$work/noisy" "$work/slip" "$work/overlong" "$work/long"; do
+  cp "$desktop_exe" "$folder/zerududw.exe"
+done
 cp "$check_exe" "$app/zerudud-check.exe"
+cp "$check_exe" "$work/noisy/zerudud-check.exe"
 cp "$recorder_exe" "$app/recorder.exe"
 for probe in box_probe console_probe; do
   "$cxx" -O2 -s -static -municode -o "$work/$probe.exe" "$here/$probe.cpp" -lgdi32
@@ -51,6 +56,13 @@ printf 'ZUD_OVOD_TOLV = %s\r\nZUD_OVOD_MUK = %s\r\n\r\n' "$(winpath "$app/record
   "$(winpath "$app/no-such-tool.exe")" >"$app/ZERUDUD.ini"
 # Twenty blank lines, each a bad line: more messages than a box holds.
 for _ in $(seq 20); do printf '\r\n'; done >"$work/noisy/ZERUDUD.ini"
+# The slips a user makes in the line of a family: blanks missing around '=', a line too long.
+printf '# tools\r\nZUD_OVOD_TOLV=C:\\tools\\tolv.exe\r\n' >"$work/slip/ZERUDUD.ini"
+long_command=C:\\$(printf 'x%.0s' $(seq 250))
+printf 'ZUD_OVOD_TOLV = %s\r\n' "$long_command" >"$work/overlong/ZERUDUD.ini"
+tool_command=C:\\$(printf 't%.0s' $(seq 200)).exe
+printf 'ZUD_OVOD_TOLV = %s\r\n' "$tool_command" >"$work/long/ZERUDUD.ini"
+printf '<cpu>TOLV\r\n' >"$deep/tolv.prj"
 printf '<cpu>TOLV\r\n' >"$app/tolv.prj"
 printf '<cpu>MUK\r\n' >"$app/muk.prj"
 printf '<cpu>PEXO\r\n' >"$app/pexo.prj"
@@ -71,77 +83,143 @@ exit 0x00000000"
 for _ in $(seq 100); do [ -f "$work/record" ] && break; sleep 0.1; done
 expect "the tool was started" yes "$([ -f "$work/record" ] && echo yes || echo no)"
 bad_line='bad line (#3) in INI File'
+explain='For the whole story, right-click the project and choose "Explain with zerudud-check"'
 box "-1: no project" "$(w "$app/zerududw.exe")" "box: yes
 title: zerudud
 icon: error
 text:
+No project file was given: open a project file with zerudud, or drop one on it
+
 No file specified...
 
-no project file given: open a project file with zerudud, or drop one on it
+$explain
 exit 0xFFFFFFFF"
 box "-2: the project does not open" "$(w "$app/zerududw.exe") $(w "$app/gone.prj")" "box: yes
 title: zerudud
 icon: error
 text:
+The project file gone.prj cannot be opened: check that it still exists and that you may read it
+
 Error opening file ''$(w "$app/gone.prj")''
 
-cannot open gone.prj
+$explain
 exit 0xFFFFFFFE"
-box "-5: no settings" "$(w "$work/lonely/zerududw.exe") $(w "$app/tolv.prj")" "box: yes
+box "-5: no settings, where zerudud looked said once" \
+  "$(w "$work/lonely/zerududw.exe") $(w "$app/tolv.prj")" "box: yes
 title: zerudud
 icon: error
 text:
+No settings file was found: zerudud looked for $(w "$work/lonely/ZERUDUD.ini"); create it there, \
+with a line for each of your tools
+
 INI File ZERUDUD.ini Not Found!
 Can't Read INI File.
 PROBLEM READING .INI FILE, 'ZERUDUD.ini'.
 
-no settings file: looked for $(w "$work/lonely/ZERUDUD.ini")
+$explain
 exit 0xFFFFFFFB"
 box "1: no family tag" "$(w "$app/zerududw.exe") $(w "$app/none.prj")" "box: yes
 title: zerudud
 icon: error
 text:
+The project none.prj names no tool: zerudud looks in its text for <cpu>TOLV, <cpu>MUK or \
+<cpu>PEXO, written exactly so, and found none; add the one of its tool
+
 $bad_line
 
-no family tag in none.prj: looked for <cpu>TOLV, <cpu>MUK and <cpu>PEXO
+$explain
 exit 0x00000001"
 # Why the start failed is in the system's own words (FormatMessage's, here Wine's).
 box "-3: the tool does not start" "$(w "$app/zerududw.exe") $(w "$app/muk.prj")" "box: yes
 title: zerudud
 icon: error
 text:
+The MUK tool for muk.prj did not start: $(w "$app/no-such-tool.exe"): File not found; the \
+command line was $(w "$app/no-such-tool.exe") \"$(w "$app/muk.prj")\"
+
 $bad_line
 
-the MUK tool for muk.prj did not start: $(w "$app/no-such-tool.exe"): File not found
+$explain
+exit 0xFFFFFFFD"
+deep_project=$(w "$deep/tolv.prj")
+box "-3: the command line is too long" "$(w "$work/long/zerududw.exe") $deep_project" "box: yes
+title: zerudud
+icon: error
+text:
+The command line for tolv.prj is too long: $((${#tool_command} + 3 + ${#deep_project})) \
+characters, at most 511; move the project to a shorter folder, or shorten the tool's path
+
+Command line too long ($((${#tool_command} + 3 + ${#deep_project})) characters), tool not started
+
+$explain
 exit 0xFFFFFFFD"
 box "-6: no tool, the warning icon, OK for the key" \
   "$(w "$app/zerududw.exe") $(w "$app/pexo.prj")" "box: yes
 title: zerudud
 icon: warning
 text:
+No tool is set for PEXO projects such as pexo.prj: add a line \"ZUD_OVOD_PEXO = \" followed by \
+the tool's command to $ini
+
 $bad_line
 TOOL NOT IDENTIFIED, CAN'T LAUNCH PROJECT
 
-no tool configured for PEXO projects such as pexo.prj in $ini
+$explain
+exit 0xFFFFFFFA"
+box "-6: the family's line passed over, its number and the fix" \
+  "$(w "$work/slip/zerududw.exe") $(w "$app/tolv.prj")" "box: yes
+title: zerudud
+icon: warning
+text:
+Line 2 of $(w "$work/slip/ZERUDUD.ini") was passed over: write a blank on each side of '=', as \
+in ZUD_OVOD_TOLV = C:\\tools\\tolv.exe
+
+TOOL NOT IDENTIFIED, CAN'T LAUNCH PROJECT
+
+$explain
+exit 0xFFFFFFFA"
+box "-6: the family's line too long, its length and the limit" \
+  "$(w "$work/overlong/zerududw.exe") $(w "$app/tolv.prj")" "box: yes
+title: zerudud
+icon: warning
+text:
+Line 1 of $(w "$work/overlong/ZERUDUD.ini") was passed over as too long: it has 270 characters, \
+and a line may have 255 with its line end; shorten the tool's path, or move the tool to a shorter \
+folder
+
+Line too long (#1) in INI File
+TOOL NOT IDENTIFIED, CAN'T LAUNCH PROJECT
+
+$explain
 exit 0xFFFFFFFA"
 box "more messages than the box holds: the first and the last" \
   "$(w "$work/noisy/zerududw.exe") $(w "$app/pexo.prj")" "box: yes
 title: zerudud
 icon: warning
 text:
+No tool is set for PEXO projects such as pexo.prj: add a line \"ZUD_OVOD_PEXO = \" followed by \
+the tool's command to $(w "$work/noisy/ZERUDUD.ini")
+
 $(for n in $(seq 8); do echo "bad line (#$n) in INI File"; done)
 (9 more lines)
 $(for n in 18 19 20; do echo "bad line (#$n) in INI File"; done)
 TOOL NOT IDENTIFIED, CAN'T LAUNCH PROJECT
 
-no tool configured for PEXO projects such as pexo.prj in $(w "$work/noisy/ZERUDUD.ini")
+$explain
 exit 0xFFFFFFFA"
 
 echo "== zerudud-check.exe: a console of its own waits for a key, the caller's does not"
 check_line="$(w "$app/zerudud-check.exe") $(w "$app/none.prj")"
-expect "its own console, as a double-click" "waiting: yes
-screen: Press a key to close.
-exit 0x00000001" "$("$wine" "$work/console_probe.exe" own "$check_line" | tr -d '\r')"
+# A report longer than a new console's 25 lines: the console grows so that it can be read from
+# its start, and it ends with the status, the settings file, and the closing line.
+expect "its own console, as a double-click: grown, and the report's ending" "waiting: yes
+first: Settings file: $(w "$work/noisy/ZERUDUD.ini")
+last: status -6: no tool is configured for the project's family
+last: settings file: $(w "$work/noisy/ZERUDUD.ini")
+last: Press a key to close.
+window: fits
+exit 0xFFFFFFFA" "$("$wine" "$work/console_probe.exe" own \
+  "$(w "$work/noisy/zerudud-check.exe") $(w "$app/pexo.prj")" | tr -d '\r')"
 expect "the caller's console" "waiting: no
 exit 0x00000001" "$("$wine" "$work/console_probe.exe" shared "$check_line" | tr -d '\r')"
 

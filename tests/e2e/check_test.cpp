@@ -485,9 +485,9 @@ TEST_F(E2e, CheckWherePtraceDoesNotAnswer) {
     const Outcome predicted = run_program(checker_, launch);
     EXPECT_EQ(read_record(record_), record_of({})) << "zerudud-check ran the tool";
     EXPECT_EQ(predicted.status, exit_code(c.status));
-    EXPECT_NE(predicted.out.find("\n  " + fill(c.start) + "\n"), std::string::npos)
-        << predicted.out;
-    EXPECT_NE(predicted.out.find("\n(likely: "), std::string::npos) << predicted.out;
+    const std::string report = unwrapped_report(predicted.out);
+    EXPECT_NE(report.find("\n  " + fill(c.start) + "\n"), std::string::npos) << predicted.out;
+    EXPECT_NE(report.find("\n(likely: "), std::string::npos) << predicted.out;
     const Outcome got = run_program(launcher_, launch);
     EXPECT_EQ(got.status, exit_code(c.status));
     EXPECT_EQ(read_record(record_), record_of(c.args));
@@ -524,11 +524,12 @@ TEST_F(E2e, CheckAtTheLimitOfProcesses) {
   }
   const Outcome predicted = run_program(checker_, launch);
   EXPECT_EQ(predicted.status, exit_code(-3));
-  EXPECT_NE(predicted.out.find(
-                "\n  the system refuses to start it: " + std::string(std::strerror(EAGAIN)) +
+  EXPECT_NE(
+      unwrapped_report(predicted.out)
+          .find("\n  the system refuses to start it: " + std::string(std::strerror(EAGAIN)) +
                 "\n  hint: no new process can be made now: the user's limit of processes (ulimit "
                 "-u) or the system's memory is reached\n"),
-            std::string::npos)
+      std::string::npos)
       << predicted.out;
   const Outcome got = run_program(launcher_, launch);
   EXPECT_EQ(got.status, exit_code(-3));
@@ -566,6 +567,7 @@ Start
   the system starts "@ROOT@/recorder"
 
 status 0: the tool is started
+settings file: @APP@/ZERUDUD.ini
 )"},
       {"a Ctrl-Z ends the text", "ZUD_OVOD_TOLV = @TOOL@\n", "abc\x1a<cpu>TOLV\n<cpu>tolv\n"s, 1,
        R"(Settings file: @APP@/ZERUDUD.ini
@@ -587,6 +589,7 @@ What zerudud does
   prints nothing
 
 status 1: the project holds no family tag
+settings file: @APP@/ZERUDUD.ini
 )"},
   };
   for (const GoldenCase& c : cases) {
@@ -599,7 +602,9 @@ status 1: the project holds no family tag
     launch.argv0 = checker_.string();
     const Outcome got = run_program(checker_, launch);
     EXPECT_EQ(got.status, exit_code(c.status));
-    EXPECT_EQ(got.out, replace_all(fill(c.report), "@APP@", app_.string()));
+    EXPECT_EQ(unwrapped_report(got.out),
+              unwrapped_report(replace_all(fill(c.report), "@APP@", app_.string())));
+    EXPECT_LE(widest_line(got.out), kReportWidth) << got.out;
     EXPECT_EQ(got.err, "");
   }
 }
@@ -894,8 +899,10 @@ TEST_F(E2e, CheckOpensAPipeOnce) {
   EXPECT_EQ(got.status, exit_code(-6));
   EXPECT_EQ(got.out, "TOOL NOT IDENTIFIED, CAN'T LAUNCH PROJECT\n");
   EXPECT_EQ(got.err,
-            "zerudud: zerudud ended with status -6 for fifo.prj: no tool is configured for the "
-            "project's family\n");
+            "zerudud: The run of zerudud ended with status -6 for fifo.prj: no tool is configured "
+            "for the project's family\n"
+            "zerudud: For the whole story, open the project with \"Explain with zerudud-check\" "
+            "(under Open With)\n");
 }
 
 }  // namespace

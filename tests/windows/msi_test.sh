@@ -18,7 +18,8 @@
 #   the keys hold (when Wine here runs the programs' code: 32-bit needs a kernel that runs it);
 # - the upgrade through the pages: the list of the install before in the field, the one typed
 #   linked, the user's settings kept, Notepad on them from the last page, the earlier version
-#   gone, and the links that the installed zerudud-associate.cmd made kept;
+#   gone;
+# - the installed zerudud-associate.cmd linking .proj, which named another program's type;
 # - the uninstall: nothing left but the user's settings, no key of ours, the Start menu folder
 #   gone, and the other program's default that the script replaced back.
 # Everything happens in a fresh temporary folder with a Wine session of its own, removed after.
@@ -302,14 +303,6 @@ else
   echo "  skip the installed programs: Wine here runs no 32-bit code"
 fi
 
-echo "== the installed zerudud-associate.cmd links .proj, whose default was another program's"
-"$wine" reg add "$classes\\.proj" /ve /d Other.Type /f >/dev/null
-status=0
-"$wine" cmd /c "$installed\\zerudud-associate.cmd" .proj >/dev/null 2>&1 </dev/null || status=$?
-expect "status" 0 "$status"
-expect ".proj names the type" "$progid" "$(value "$classes\\.proj")"
-expect "the replaced default recorded" Other.Type "$(value 'HKCU\Software\zerudud\Replaced' .proj)"
-
 echo "== upgrade to 99.0 through the pages, .proj;.tlv typed, the settings opened at the end"
 pages "$second" '.proj;.tlv' yes
 expect "the extensions page starts with the list of the install before" "edit: .proj;.prj" \
@@ -336,9 +329,18 @@ expect "the programs there" "yes" "$([ -f "$folder/zerudud.exe" ] && echo yes)"
 expect "the list typed saved" ".proj;.tlv" "$(value 'HKCU\Software\zerudud' Extensions)"
 expect ".tlv offers the type" "" "$(value "$classes\\.tlv\\OpenWithProgids" "$progid")"
 expect ".prj no longer offers it" "(no key)" "$(value "$classes\\.prj\\OpenWithProgids" "$progid")"
-expect "the script's link kept" "$progid" "$(value "$classes\\.proj")"
 expect "the earlier version removed" "" "$(uninstall_entry "$first")"
 expect "the new one there" "$([ -n "$(uninstall_entry "$second")" ] && echo there)" there
+
+# The links are made after the upgrade: Wine 8 removes the earlier version without
+# UPGRADINGPRODUCTCODE, so there the removal of an upgrade takes them back as an uninstall does.
+echo "== the installed zerudud-associate.cmd links .proj, whose default was another program's"
+"$wine" reg add "$classes\\.proj" /ve /d Other.Type /f >/dev/null
+status=0
+"$wine" cmd /c "$installed\\zerudud-associate.cmd" .proj >/dev/null 2>&1 </dev/null || status=$?
+expect "status" 0 "$status"
+expect ".proj names the type" "$progid" "$(value "$classes\\.proj")"
+expect "the replaced default recorded" Other.Type "$(value 'HKCU\Software\zerudud\Replaced' .proj)"
 
 echo "== uninstall"
 msiexec /x "$(winpath "$second")"

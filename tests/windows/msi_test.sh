@@ -297,8 +297,8 @@ if [ "$runs" = yes ]; then
   expect "open: the tool's arguments, the settings' word and the project" \
     "arg 6 edited|arg ${#project} $project" \
     "$(grep '^arg ' "$work/record" | sed -n '2,3p' | paste -sd '|' -)"
-  expect "explain: the report names the settings file" yes \
-    "$(run explain | grep -qxF "$installed\\ZERUDUD.ini" && echo yes)"
+  expect "explain: the report names the installed settings file" yes \
+    "$(run explain | grep -qF "$installed\\ZERUDUD.ini" && echo yes)"
 else
   echo "  skip the installed programs: Wine here runs no 32-bit code"
 fi

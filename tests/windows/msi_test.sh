@@ -77,9 +77,9 @@ sleep 1
 again=$(package "$version" "$work/again")
 expect "a rebuild gives the same bytes" same "$(cmp -s "$first" "$again" && echo same)"
 # summary FIELD PACKAGE: a field of the package's summary.
-summary() { msiinfo suminfo "$2" | sed -n "s/^$1: //p"; }
+summary() { TZ=UTC msiinfo suminfo "$2" | sed -n "s/^$1: //p"; }
 commit_time=$(cd "$here/../.." && git log -1 --format=%ct)
-expect "created at the commit" "$(date -d "@$commit_time" '+%a %b %e %H:%M:%S %Y' | tr -s ' ')" \
+expect "created at the commit" "$(TZ=UTC date -d "@$commit_time" '+%a %b %e %H:%M:%S %Y' | tr -s ' ')" \
   "$(summary Created "$first" | tr -s ' ')"
 expect "saved at the commit" "$(summary Created "$first")" "$(summary 'Last saved' "$first")"
 expect "a package code of each package's own" different \

@@ -11,13 +11,13 @@
 # - the tables: no elevation in the summary, the per-user folder, every registry row under HKCU,
 #   the uninstall entry's properties;
 # - the pages (setup_probe.cpp, on a display: Xvfb when there is none): a faulty list of
-#   extensions ends on the page that says so, with nothing written;
+#   extensions typed ends on the page that says so, with nothing written;
 # - the install with /qn: the files in the per-user folder, the keys as written, the explain
 #   verb, another program's key of an extension left as it was, none of ours under HKLM, the
 #   Start menu shortcuts, the uninstall entry, and the installed programs run by the commands
 #   the keys hold (when Wine here runs the programs' code: 32-bit needs a kernel that runs it);
-# - the upgrade through the pages: the list of the install before in the field, the one typed
-#   linked, the user's settings kept, Notepad on them from the last page, the earlier version
+# - the upgrade through the pages: the list of the install before in the field, emptied there
+#   to link none, the user's settings kept, Notepad on them from the last page, the earlier version
 #   gone;
 # - the installed zerudud-associate.cmd linking .proj, which named another program's type;
 # - the uninstall: nothing left but the user's settings, no key of ours, the Start menu folder
@@ -303,8 +303,8 @@ else
   echo "  skip the installed programs: Wine here runs no 32-bit code"
 fi
 
-echo "== upgrade to 99.0 through the pages, .proj;.tlv typed, the settings opened at the end"
-pages "$second" '.proj;.tlv' yes
+echo "== upgrade to 99.0 through the pages, the field emptied, the settings opened at the end"
+pages "$second" '' yes
 expect "the extensions page starts with the list of the install before" "edit: .proj;.prj" \
   "$(grep '^edit: ' <<<"$seen")"
 expect "the last page names the settings file" "page:
@@ -326,9 +326,12 @@ notepad: ZERUDUD.ini - Notepad
 exit 0" "$(sed -n '/^text: zerudud is installed/,$p' <<<"$seen" | sed '1i page:')"
 expect "the user's settings kept" "$edited" "$(cat "$folder/ZERUDUD.ini")"
 expect "the programs there" "yes" "$([ -f "$folder/zerudud.exe" ] && echo yes)"
-expect "the list typed saved" ".proj;.tlv" "$(value 'HKCU\Software\zerudud' Extensions)"
-expect ".tlv offers the type" "" "$(value "$classes\\.tlv\\OpenWithProgids" "$progid")"
-expect ".prj no longer offers it" "(no key)" "$(value "$classes\\.prj\\OpenWithProgids" "$progid")"
+expect "typed: none" "typed: " "$(grep '^typed: ' <<<"$seen")"
+expect "no list saved" "" "$(value 'HKCU\Software\zerudud' Extensions)"
+for extension in .proj .prj; do
+  expect "$extension no longer offers the type" "(no key)" \
+    "$(value "$classes\\$extension\\OpenWithProgids" "$progid")"
+done
 expect "the earlier version removed" "" "$(uninstall_entry "$first")"
 expect "the new one there" "$([ -n "$(uninstall_entry "$second")" ] && echo there)" there
 
@@ -347,7 +350,7 @@ msiexec /x "$(winpath "$second")"
 expect "status" 0 "$status"
 expect "only the user's settings left" "ZERUDUD.ini" "$(files "$folder")"
 expect "the user's settings as edited" "$edited" "$(cat "$folder/ZERUDUD.ini")"
-expect "no key of ours" "" "$(present "$classes\\$progid" "$classes\\.tlv" \
+expect "no key of ours" "" "$(present "$classes\\$progid" \
   "$classes\\.prj\\OpenWithProgids" 'HKCU\Software\zerudud')"
 expect "no value names the type" "" "$(naming)"
 expect ".proj's default the other program's again" Other.Type "$(value "$classes\\.proj")"

@@ -4,13 +4,13 @@
 // install starts COMMAND_LINE (msiexec /i PACKAGE) and waits for each page of it, a window titled
 // "zerudud setup". It prints the page's controls in reading order (top to bottom, left to right),
 // one line each: "text: ", "edit: ", "checkbox [ ]: " / "checkbox [x]: " or "button: " and the
-// text. Then it answers the page: on a page with an edit field it types EXTENSIONS over what the
-// field holds and presses Install; on one with a checkbox it ticks the box when OPEN is "yes";
-// else it presses Next, or Finish, or Close. When the installer has ended, it prints the title
-// of the Notepad window that showed after it (then closes it), or "notepad: none", and last
-// "exit N", the installer's exit code. Output is UTF-8; the whole run gives up after 120 s.
-// link prints the shortcut's target, arguments and working folder: "target: ", "arguments: ",
-// "folder: " lines.
+// text. Then it answers the page: on a page with an edit field it deletes what the field holds,
+// types EXTENSIONS (none when empty), prints "typed: " and the field, and presses Install; on one
+// with a checkbox it ticks the box when OPEN is "yes"; else it presses Next, or Finish, or Close.
+// When the installer has ended, it prints the title of the Notepad window that showed after it
+// (then closes it), or "notepad: none", and last "exit N", the installer's exit code. Output is
+// UTF-8; the whole run gives up after 120 s. link prints the shortcut's target, arguments and
+// working folder: "target: ", "arguments: ", "folder: " lines.
 #include <windows.h>
 
 #include <shlobj.h>
@@ -145,7 +145,9 @@ bool answer(HWND page, const std::wstring& extensions, bool open) {
   std::vector<Control> controls = controls_of(page);
   print(controls);
   if (const Control* edit = named(controls, L"edit", nullptr)) {
+    // Select all and delete it, then type: the keys a user presses.
     ::SendMessageW(edit->window, EM_SETSEL, 0, -1);
+    ::SendMessageW(edit->window, WM_CHAR, L'\b', 0);
     for (const wchar_t c : extensions) {
       ::SendMessageW(edit->window, WM_CHAR, c, 0);
     }

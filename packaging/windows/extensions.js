@@ -3,10 +3,11 @@
 // components name. Windows Installer's tables cannot loop over a list, so the package holds
 // eight such components and this action fills as many as the list needs.
 //
-// On install the list comes from the command line; when none is given (an upgrade, a repair, an
-// uninstall) it is the list that the installed package saved under HKCU\Software\zerudud, read
-// by the AppSearch action into EXTENSIONS_SAVED, so that an uninstall forms the same keys that
-// the install wrote. The list is written back to EXTENSIONS cleaned (blanks taken off, each
+// On install the list comes from the command line or from the installer's page of extensions;
+// when none is given (an upgrade, a repair, an uninstall) it is the list that the installed
+// package saved under HKCU\Software\zerudud, read by the AppSearch action into EXTENSIONS_SAVED,
+// so that an uninstall forms the same keys that the install wrote. A list emptied on that page
+// (EXTENSIONS_ASKED set) links none. The list is written back to EXTENSIONS cleaned (blanks taken off, each
 // extension once, whatever its letter case), and that is the list the package saves.
 //
 // An extension is a dot and then letters, digits, '_' or '-'. A list with any other entry, or
@@ -24,7 +25,9 @@ function log(text) {
 
 function main() {
   var list = Session.Property("EXTENSIONS");
-  if (list == "") list = Session.Property("EXTENSIONS_SAVED");
+  if (list == "" && Session.Property("EXTENSIONS_ASKED") == "") {
+    list = Session.Property("EXTENSIONS_SAVED");
+  }
   var entries = list.split(";");
   var kept = [];
   var seen = {};

@@ -13,8 +13,23 @@ UPDATE Component SET Condition='EXT5' WHERE Component='Extension5'
 UPDATE Component SET Condition='EXT6' WHERE Component='Extension6'
 UPDATE Component SET Condition='EXT7' WHERE Component='Extension7'
 UPDATE Component SET Condition='EXT8' WHERE Component='Extension8'
-# wixl's own ordering puts these two late. The list is split right after AppSearch has read the
-# saved one, before the components' conditions are evaluated (CostFinalize); the installed
-# version is removed right after InstallValidate, before anything of the new one is written.
+# wixl's own ordering puts these three late. The list is split right after AppSearch has read
+# the saved one, before the components' conditions are evaluated (CostFinalize); the installed
+# version is removed right after InstallValidate, before anything of the new one is written;
+# ARPINSTALLLOCATION, the uninstall entry's install location, is set (a plain property: 51)
+# once CostFinalize has resolved INSTALLDIR.
 UPDATE InstallExecuteSequence SET Sequence=51 WHERE Action='SplitExtensions'
 UPDATE InstallExecuteSequence SET Sequence=1401 WHERE Action='RemoveExistingProducts'
+UPDATE CustomAction SET Type=51 WHERE Action='SetInstallLocation'
+UPDATE InstallExecuteSequence SET Sequence=1001 WHERE Action='SetInstallLocation'
+# The programs that the actions below start are named so that they are found whatever the
+# package's bitness: the system's command interpreter (%ComSpec%) and the Notepad in the Windows
+# folder (a 32-bit package's SystemFolder is SysWOW64 on a 64-bit Windows).
+# On uninstall the installed zerudud-associate.cmd takes back what it wrote itself: the
+# extensions' defaults it set, and the other programs' defaults it replaced. It runs in the
+# script, before RemoveFiles takes it away (a program in a folder: 34; deferred: 1024; a
+# failure does not stop the uninstall: 64), and not during an upgrade, which keeps the links.
+INSERT INTO CustomAction (Action, Type, Source, Target) VALUES ('RemoveLinks', 1122, 'INSTALLDIR', '"[%ComSpec]" /c ""[INSTALLDIR]zerudud-associate.cmd" /remove"')
+INSERT INTO InstallExecuteSequence (Action, Condition, Sequence) VALUES ('RemoveLinks', 'REMOVE="ALL" AND NOT UPGRADINGPRODUCTCODE', 1700)
+# The last page's checkbox: Notepad on the settings file, not waited for (34 + 192).
+INSERT INTO CustomAction (Action, Type, Source, Target) VALUES ('OpenSettings', 226, 'INSTALLDIR', '"[WindowsFolder]notepad.exe" "[INSTALLDIR]ZERUDUD.ini"')

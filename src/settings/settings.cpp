@@ -13,11 +13,9 @@ bool is_white_space(char c) {
 
 // The key of a path line: after the prefix, any white space is skipped and the key runs to the
 // next white space. Empty when `line` does not have the path-line form.
-std::string_view path_line_key(std::string_view line) {
-  if (text::slice(line, 0, kPathLinePrefix.size()) != kPathLinePrefix) {
-    return {};
-  }
-  std::size_t at = kPathLinePrefix.size();
+// The key after a prefix that ends at `at`: white space skipped, then the run up to the next
+// white space.
+std::string_view key_at(std::string_view line, std::size_t at) {
   while (at < line.size() && is_white_space(line[at])) {
     ++at;
   }
@@ -26,6 +24,13 @@ std::string_view path_line_key(std::string_view line) {
     ++stop;
   }
   return text::slice(line, at, stop - at);
+}
+
+std::string_view path_line_key(std::string_view line) {
+  if (text::slice(line, 0, kPathLinePrefix.size()) != kPathLinePrefix) {
+    return {};
+  }
+  return key_at(line, kPathLinePrefix.size());
 }
 
 bool starts_with_prefix(std::string_view line) {
@@ -114,18 +119,6 @@ bool starts_ignoring_case(std::string_view text, std::string_view prefix) {
     }
   }
   return true;
-}
-
-// The key after a prefix that ends at `at`, by path_line_key's rule.
-std::string_view key_at(std::string_view line, std::size_t at) {
-  while (at < line.size() && is_white_space(line[at])) {
-    ++at;
-  }
-  std::size_t stop = at;
-  while (stop < line.size() && !is_white_space(line[stop])) {
-    ++stop;
-  }
-  return text::slice(line, at, stop - at);
 }
 
 }  // namespace

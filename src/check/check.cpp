@@ -8,7 +8,7 @@
 #include "check/check.hpp"
 #include "check/notification.hpp"
 #include "check/report.hpp"
-#include "launcher/summary.hpp"
+#include "explain/summary.hpp"
 #include "platform/platform.hpp"
 #include "text/decimal.hpp"
 #include "text/slice.hpp"
@@ -42,17 +42,19 @@ char summary[2048];
 SettingsNotes notes;
 std::size_t summary_length = 0;
 
+char summary_settings_target[platform::kPathBytes];
+
 // The summary of an outcome, in words.
 void summarize(int status, const Plan& plan, const Facts& facts, const StartSeen& start) {
-  SummaryFacts summary_facts;
-  summary_facts.status = status;
-  summary_facts.plan = &plan;
-  summary_facts.project_path = facts.project_path;
-  summary_facts.lookup = facts.lookup;
-  summary_facts.settings_path = facts.settings_path;
-  summary_facts.start = {start.program, start.found, start.executable, start.reason};
-  summary_facts.notes = &notes;
-  summary_length = zerudud::summarize(summary_facts, summary, sizeof summary);
+  Outcome outcome;
+  outcome.status = status;
+  outcome.start = start;
+  outcome.notes = &notes;
+  if (facts.settings_read && platform::link_target(facts.settings_path, summary_settings_target,
+                                                   sizeof summary_settings_target) == 0) {
+    outcome.settings_target = summary_settings_target;
+  }
+  summary_length = zerudud::summarize(facts, plan, outcome, summary, sizeof summary);
 }
 
 // The launcher's own argument 0 for a run of zerudud-check started as `argument0`: the same

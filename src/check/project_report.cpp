@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "check/report.hpp"
+#include "explain/families.hpp"
 #include "platform/platform.hpp"
 #include "text/slice.hpp"
 
@@ -71,10 +72,7 @@ void explain_deciding_tag(const TagSighting& deciding) {
     say("\n  ");
     say(family_entry(deciding.family).key);
     say(" wins: within the first piece that holds a tag, ");
-    for (std::size_t i = 0; i < kFamilyCount; ++i) {
-      say(i == 0 ? "" : " before ");
-      say(kFamilies[i].key);
-    }
+    list_families(FamilyName::key, " before ", " before ", [](std::string_view key) { say(key); });
     say("\n");
   } else {
     say("  it is the only tag in the first piece that holds one\n");
@@ -234,7 +232,7 @@ void explain_project(const char* path, Family family, std::uint64_t unreported, 
     explain_deciding_tag(*deciding);
   } else {
     say("  no family tag: looked for ");
-    list_families(say, true);
+    list_families(FamilyName::tag, ", ", " and ", [](std::string_view tag) { say(tag); });
     say(", matched exactly\n");
   }
   explain_other_tags();

@@ -174,15 +174,6 @@ void say_message(const Message& message) {
   say("\"");
 }
 
-void list_families(void (*put)(std::string_view), bool tags) {
-  for (std::size_t i = 0; i < kFamilyCount; ++i) {
-    if (i > 0) {
-      put(i + 1 == kFamilyCount ? " and " : ", ");
-    }
-    put(tags ? kFamilies[i].tag : kFamilies[i].key);
-  }
-}
-
 void say_full_path(const char* path) {
   platform::full_path(path, shown_path, sizeof shown_path);
   say(shown_path);

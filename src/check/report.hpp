@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "explain/summary.hpp"
 #include "launcher/launcher.hpp"
 #include "settings/settings.hpp"
 
@@ -65,23 +66,9 @@ void take_tag_sighting(const TagSighting& sighting);
 /// as the launcher reads it: the report says so, and reads it no further for guesses.
 void explain_project(const char* path, Family family, std::uint64_t unreported, bool streamed);
 
-/// What the start of a tool would do.
-struct StartSeen {
-  int status = kToolNotStarted;  // kStarted, or kToolNotStarted when the start would fail
-  bool certain = true;           // false where the system refused the probe: judged from the files
-  std::string_view program;      // the program that the command names; empty when none
-  bool found = false;            // a file of that name exists where the system looks
-  bool executable = false;       // the system may run it
-  std::string_view reason;       // the system's own words for why it would not start
-};
-
 /// Says what the plan would start: the command line, on Linux the argument vector, and the
 /// program the system would find.
 StartSeen explain_start(const Plan& plan);
-
-/// Hands `put` the families' keys (or tags) as a list in words: "TOLV, MUK and PEXO", lowest
-/// family first, as the family table has them.
-void list_families(void (*put)(std::string_view), bool tags);
 
 // ---- text --------------------------------------------------------------------------------------
 

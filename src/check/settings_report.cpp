@@ -1,6 +1,7 @@
 // The settings part of zerudud-check's report: where the settings file is, what the launcher
 // makes of each of its lines, and the three tool commands.
 #include "check/report.hpp"
+#include "explain/families.hpp"
 #include "text/slice.hpp"
 #include "text/utf16_source.hpp"
 
@@ -148,7 +149,7 @@ void explain_line(void* context, const LineVerdict& verdict) {
       say("path line for the unknown key ");
       say_quoted(verdict.key);
       say(", passed over without a word (the keys are ");
-      list_families(say_text, false);
+      list_families(FamilyName::key, ", ", " and ", say_text);
       say(", in capitals)\n");
       return;
     case LineKind::no_separator:

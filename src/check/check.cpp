@@ -39,22 +39,20 @@ char command_line[platform::kCommandLineBytes];
 
 // One line that says why a run did not start its tool, for a desktop notification.
 char summary[2048];
-SettingsNotes notes;
-std::size_t summary_length = 0;
-
 char summary_settings_target[platform::kPathBytes];
 
 // The summary of an outcome, in words.
-void summarize(int status, const Plan& plan, const Facts& facts, const StartSeen& start) {
+void summarize(State& state, int status, const Plan& plan, const Facts& facts,
+               const StartSeen& start) {
   Outcome outcome;
   outcome.status = status;
   outcome.start = start;
-  outcome.notes = &notes;
+  outcome.notes = &state.notes;
   if (facts.settings_read && platform::link_target(facts.settings_path, summary_settings_target,
                                                    sizeof summary_settings_target) == 0) {
     outcome.settings_target = summary_settings_target;
   }
-  summary_length = zerudud::summarize(facts, plan, outcome, summary, sizeof summary);
+  state.summary_length = zerudud::summarize(facts, plan, outcome, summary, sizeof summary);
 }
 
 // The launcher's own argument 0 for a run of zerudud-check started as `argument0`: the same
@@ -78,25 +76,29 @@ const char* launcher_argument0_of(const char* argument0) {
 // The effects that describe: what the launcher would print, that it would wait, and what the
 // system says of the start.
 struct Description {
+  State* state;
   StartSeen start;
   bool reading_settings = false;  // a message now is a settings line's, shown under it
 };
 
 void describe_print(void* context, const Message& message) {
-  say(static_cast<const Description*>(context)->reading_settings ? "          " : "  ");
-  say(message.stream == Stream::out ? "zerudud prints on standard output: "
-                                    : "zerudud prints on standard error: ");
-  say_message(message);
-  say("\n");
+  const Description& description = *static_cast<const Description*>(context);
+  State& state = *description.state;
+  say(state, description.reading_settings ? "          " : "  ");
+  say(state, message.stream == Stream::out ? "zerudud prints on standard output: "
+                                           : "zerudud prints on standard error: ");
+  say_message(state, message);
+  say(state, "\n");
 }
 
-void describe_wait(void* /*context*/) {
-  say("  then it waits for a key on the terminal\n");
+void describe_wait(void* context) {
+  State& state = *static_cast<Description*>(context)->state;
+  say(state, "  then it waits for a key on the terminal\n");
 }
 
 int describe_start(void* context, const Plan& plan) {
   Description& description = *static_cast<Description*>(context);
-  description.start = explain_start(plan);
+  description.start = explain_start(*description.state, plan);
   return description.start.status == kStarted ? 0 : -1;
 }
 
@@ -105,28 +107,21 @@ struct Explained {
   Description* description;
 };
 
-// The settings file that the report ends with: the one to edit, or where to put one.
-struct SettingsEnding {
-  bool looked = false;
-  bool read = false;
-  const char* path = nullptr;  // the file read, or given; null when the lookup found none
-  const SettingsLookup* lookup = nullptr;
-};
-SettingsEnding settings_ending;
 char settings_target[platform::kPathBytes];
 char settings_place[kSettingsPathBytes];
 
 void on_settings_found(void* context, const Facts& facts) {
   const Explained& explained = *static_cast<const Explained*>(context);
-  explain_settings_found(facts, explained.argument0);
+  State& state = *explained.description->state;
+  explain_settings_found(state, facts, explained.argument0);
   explained.description->reading_settings = true;
-  settings_ending = {true, facts.settings_read, facts.settings_path, facts.lookup};
+  state.settings_ending = {true, facts.settings_read, facts.settings_path, facts.lookup};
 }
 
 // The report's last line, after the status: the settings file's full path, where a user who
 // has read the report goes next. A link is followed to the file to edit.
-void say_settings_ending(const char* launcher_argument0, const char* given_settings) {
-  const SettingsEnding& ending = settings_ending;
+void say_settings_ending(State& state, const char* launcher_argument0, const char* given_settings) {
+  const SettingsEnding& ending = state.settings_ending;
   const char* path = ending.path;
   if (ending.read && platform::link_target(path, settings_target, sizeof settings_target) == 0) {
     path = settings_target;
@@ -145,27 +140,28 @@ void say_settings_ending(const char* launcher_argument0, const char* given_setti
                                            : nullptr;
   }
   if (path == nullptr || path[0] == '\0') {
-    say("settings file: none\n");
+    say(state, "settings file: none\n");
     return;
   }
-  say(ending.read || !ending.looked ? "settings file: "
-                                    : "settings file (missing or unreadable): ");
-  say_full_path(path);
-  say("\n");
+  say(state, ending.read || !ending.looked ? "settings file: "
+                                           : "settings file (missing or unreadable): ");
+  say_full_path(state, path);
+  say(state, "\n");
 }
 
-void on_line(void* /*context*/, const LineVerdict& verdict) {
-  explain_settings_line(verdict);
-  note_line(verdict, notes);
+void on_line(void* context, const LineVerdict& verdict) {
+  State& state = *static_cast<const Explained*>(context)->description->state;
+  explain_settings_line(state, verdict);
+  note_line(verdict, state.notes);
 }
 
-void on_tag(void* /*context*/, const TagSighting& sighting) {
-  take_tag_sighting(sighting);
+void on_tag(void* context, const TagSighting& sighting) {
+  take_tag_sighting(*static_cast<const Explained*>(context)->description->state, sighting);
 }
 
 // The settings file alone, as the launcher would find and read it; returns whether it was read.
-bool explain_settings_alone(const char* argument0, const char* given_settings) {
-  Description description;
+bool explain_settings_alone(State& state, const char* argument0, const char* given_settings) {
+  Description description{&state, {}};
   const Effects effects = {describe_print, describe_wait, describe_start, &description};
   RunInput input;
   input.argument0 = launcher_argument0_of(argument0);
@@ -178,13 +174,13 @@ bool explain_settings_alone(const char* argument0, const char* given_settings) {
   if (!read) {
     return false;
   }
-  explain_settings_read(*facts.settings);
+  explain_settings_read(state, *facts.settings);
   return true;
 }
 
 // What the launcher would do with `project`, reported; returns the status it would end with.
-int explain(const char* argument0, const char* given_settings, const char* project) {
-  Description description;
+int explain(State& state, const char* argument0, const char* given_settings, const char* project) {
+  Description description{&state, {}};
   const Effects effects = {describe_print, describe_wait, describe_start, &description};
   RunInput input;
   input.argument0 = launcher_argument0_of(argument0);
@@ -195,36 +191,37 @@ int explain(const char* argument0, const char* given_settings, const char* proje
       gather_facts(input, effects, {on_settings_found, on_line, on_tag, &explained});
   description.reading_settings = false;
   if (!facts.project_opened) {
-    say("Project: ");
-    say_quoted(project);
-    say("\n  cannot be opened: ");
-    say_open_failure(project);
-    say("\n  (zerudud reads no settings then)\n");
+    say(state, "Project: ");
+    say_quoted(state, project);
+    say(state, "\n  cannot be opened: ");
+    say_open_failure(state, project);
+    say(state, "\n  (zerudud reads no settings then)\n");
   }
   if (facts.settings_read) {
-    explain_settings_read(*facts.settings);
-    explain_project(project, facts.family, facts.tags_unreported, facts.project_streamed);
+    explain_settings_read(state, *facts.settings);
+    explain_project(state, project, facts.family, facts.tags_unreported, facts.project_streamed);
   }
   const Plan plan = plan_run(facts, command_line);
   // A plan that starts the tool and prints nothing has its say in the start part.
   if (plan.message_count > 0 || plan.waits_for_key || !plan.starts_tool) {
-    say("\nWhat zerudud does\n");
+    say(state, "\nWhat zerudud does\n");
     if (plan.message_count == 0 && !plan.waits_for_key) {
-      say("  prints nothing\n");
+      say(state, "  prints nothing\n");
     }
   }
   const int status = carry_out(plan, effects);
-  say("\n");
+  say(state, "\n");
   if (!description.start.certain) {
-    say("(likely: the system refused to be asked, so the start was judged from the files "
+    say(state,
+        "(likely: the system refused to be asked, so the start was judged from the files "
         "alone)\n");
   }
-  say("status ");
-  say(status);
-  say(": ");
-  say(status_meaning(status));
-  say("\n");
-  summarize(status, plan, facts, description.start);
+  say(state, "status ");
+  say(state, status);
+  say(state, ": ");
+  say(state, status_meaning(status));
+  say(state, "\n");
+  summarize(state, status, plan, facts, description.start);
   return status;
 }
 
@@ -254,17 +251,17 @@ const char* find_launcher(const char* argument0) {
 // Shows the summary: on standard error always, and as a desktop notification through
 // notify-send when it is on the search path, else through gdbus. Which is there is looked up
 // first, rather than told by a failed start, which a run under valgrind does not report.
-void notify() {
+void notify(const State& state) {
   const std::string_view pointer = explain_pointer();
-  platform::write(Stream::err, "zerudud: ", std::string_view(summary, summary_length), "\n");
+  platform::write(Stream::err, "zerudud: ", std::string_view(summary, state.summary_length), "\n");
   platform::write(Stream::err, "zerudud: ", pointer, "\n");
   // The notification says what the box says on Windows: the sentence, then where to read more.
-  std::memcpy(told, summary, summary_length);
-  told[summary_length] = '\n';
-  std::memcpy(told + summary_length + 1, pointer.data(), pointer.size());
+  std::memcpy(told, summary, state.summary_length);
+  told[state.summary_length] = '\n';
+  std::memcpy(told + state.summary_length + 1, pointer.data(), pointer.size());
   const std::string_view body = std::string_view(
       notification_text,
-      notification_body(std::string_view(told, summary_length + 1 + pointer.size()),
+      notification_body(std::string_view(told, state.summary_length + 1 + pointer.size()),
                         notification_text, sizeof notification_text));
   platform::ProgramLookup& found = notifier;
   platform::find_program("notify-send", "notify-send", found);
@@ -319,7 +316,7 @@ bool streamed(const char* path) {
 
 // Opens `project` as a double-click does: runs the launcher beside this program, and when it
 // does not start the tool, says why. Returns the launcher's status.
-int open_project(const char* argument0, const char* project) {
+int open_project(State& state, const char* argument0, const char* project) {
   constexpr int kLauncherNotRun = 127;
   const char* const launcher = find_launcher(argument0);
   if (launcher == nullptr) {
@@ -338,23 +335,25 @@ int open_project(const char* argument0, const char* project) {
   // A project that is no regular file gave its bytes to the launcher; read again, it would give
   // later ones or wait for them, so the summary names the status alone.
   if (streamed(project)) {
-    summary_length = summarize_status(status, project, summary, sizeof summary);
-    notify();
+    state.summary_length = summarize_status(status, project, summary, sizeof summary);
+    notify(state);
     return status;
   }
-  set_muted(true);
-  const int predicted = explain(launcher, nullptr, project);
-  set_muted(false);
+  state.muted = true;
+  const int predicted = explain(state, launcher, nullptr, project);
+  state.muted = false;
   if (predicted != status) {
-    summary_length = summarize_status(status, project, summary, sizeof summary);
+    state.summary_length = summarize_status(status, project, summary, sizeof summary);
   }
-  notify();
+  notify(state);
   return status;
 }
 
 }  // namespace
 
-int run(int argc, char** argv, bool& wait) {
+int run(int argc, char** argv, bool& wait, const Writer& out) {
+  State state;
+  state.out = out;
   wait = false;
   const char* given_settings = nullptr;
   const char* project = nullptr;
@@ -389,7 +388,7 @@ int run(int argc, char** argv, bool& wait) {
         platform::write(Stream::err, "zerudud-check: --open needs a FILE\n", kUsage);
         return kUsageError;
       }
-      return open_project(argc > 0 ? argv[0] : "", argv[at + 1]);
+      return open_project(state, argc > 0 ? argv[0] : "", argv[at + 1]);
     }
     if (argument == "--wait") {
       wait = true;
@@ -417,26 +416,26 @@ int run(int argc, char** argv, bool& wait) {
   const char* const argument0 = argc > 0 ? argv[0] : "";
   int status = 0;
   if (project == nullptr) {
-    status = explain_settings_alone(argument0, given_settings) ? 0 : kSettingsUnreadable;
-    say("\nstatus ");
-    say(status);
-    say(status == 0 ? ": the settings file can be read\n" : ": ");
+    status = explain_settings_alone(state, argument0, given_settings) ? 0 : kSettingsUnreadable;
+    say(state, "\nstatus ");
+    say(state, status);
+    say(state, status == 0 ? ": the settings file can be read\n" : ": ");
     if (status != 0) {
-      say(status_meaning(status));
-      say("\n");
+      say(state, status_meaning(status));
+      say(state, "\n");
     }
   } else {
     if (at + 1 < argc) {
-      say("Only the first argument is the project: zerudud ignores the ");
-      say(static_cast<long long>(argc - at - 1));
-      say(" after it, beginning with ");
-      say_quoted(argv[at + 1]);
-      say("; quote a path that holds blanks\n\n");
+      say(state, "Only the first argument is the project: zerudud ignores the ");
+      say(state, static_cast<long long>(argc - at - 1));
+      say(state, " after it, beginning with ");
+      say_quoted(state, argv[at + 1]);
+      say(state, "; quote a path that holds blanks\n\n");
     }
-    status = explain(argument0, given_settings, project);
+    status = explain(state, argument0, given_settings, project);
   }
-  say_settings_ending(launcher_argument0_of(argument0), given_settings);
-  flush_report();
+  say_settings_ending(state, launcher_argument0_of(argument0), given_settings);
+  flush_report(state);
   return status;
 }
 

@@ -1,12 +1,13 @@
 // zerudud-check: the launcher's own steps (find the settings file, read it, scan the project,
 // plan) with a report in place of carrying the plan out. It starts nothing, and waits for no key
-// but the one that closes a console of its own (check_main.cpp); with --open (Linux) it runs the
-// launcher beside it and says why it did not start its tool. The parts of the report are in
-// settings_report.cpp, project_report.cpp and start_report.cpp, its writer in report.cpp.
+// but the one that closes a console of its own (check_main.cpp); with --open (Linux, open.cpp)
+// it runs the launcher beside it and says why it did not start its tool. This file holds the
+// options and the order of the report; its parts are in settings_report.cpp,
+// project_report.cpp and start_report.cpp, its writer in report.cpp.
 #include <cstring>
 
 #include "check/check.hpp"
-#include "check/notification.hpp"
+#include "check/open.hpp"
 #include "check/report.hpp"
 #include "explain/summary.hpp"
 #include "platform/platform.hpp"
@@ -38,7 +39,7 @@ std::string_view usage() {
 char command_line[platform::kCommandLineBytes];
 
 // One line that says why a run did not start its tool, for a desktop notification.
-char summary[2048];
+char summary[kSummaryBytes];
 char summary_settings_target[platform::kPathBytes];
 
 // The summary of an outcome, in words.
@@ -52,13 +53,15 @@ void summarize(State& state, int status, const Plan& plan, const Facts& facts,
                                                    sizeof summary_settings_target) == 0) {
     outcome.settings_target = summary_settings_target;
   }
-  state.summary_length = zerudud::summarize(facts, plan, outcome, summary, sizeof summary);
+  state.summary = {summary, zerudud::summarize(facts, plan, outcome, summary, sizeof summary)};
 }
 
 // The launcher's own argument 0 for a run of zerudud-check started as `argument0`: the same
 // folder, and the file name without "-check", so that the settings lookup meets the path the
 // launcher beside it would meet, limits included.
 char launcher_argument0[platform::kPathBytes];
+
+}  // namespace
 
 const char* launcher_argument0_of(const char* argument0) {
   const std::string_view given(argument0);
@@ -72,6 +75,8 @@ const char* launcher_argument0_of(const char* argument0) {
               given.size() - at - kSuffix.size() + 1);
   return launcher_argument0;
 }
+
+namespace {
 
 // The effects that describe: what the launcher would print, that it would wait, and what the
 // system says of the start.
@@ -178,7 +183,8 @@ bool explain_settings_alone(State& state, const char* argument0, const char* giv
   return true;
 }
 
-// What the launcher would do with `project`, reported; returns the status it would end with.
+}  // namespace
+
 int explain(State& state, const char* argument0, const char* given_settings, const char* project) {
   Description description{&state, {}};
   const Effects effects = {describe_print, describe_wait, describe_start, &description};
@@ -224,132 +230,6 @@ int explain(State& state, const char* argument0, const char* given_settings, con
   summarize(state, status, plan, facts, description.start);
   return status;
 }
-
-char launcher_path[platform::kPathBytes];
-platform::ProgramLookup notifier;
-char notify_program[platform::kPathSize];
-// The summary as a notification's body, and that body as the argument of the route taken.
-char told[sizeof summary + 256];
-char notification_text[kBodyBytesPerByte * sizeof told];
-char notifier_argument[2 * sizeof notification_text + 3];
-
-// The launcher beside this program: argument 0's path when it names a folder (so that a run
-// prefix can start it), else the running executable's, with "-check" taken out of the file
-// name. Null when neither has it.
-const char* find_launcher(const char* argument0) {
-  const char* path = argument0;
-  if (platform::directory_length(argument0) == 0) {
-    if (platform::executable_path(launcher_path, sizeof launcher_path) != 0) {
-      return nullptr;
-    }
-    path = launcher_path;
-  }
-  const char* const launcher = launcher_argument0_of(path);
-  return launcher != path ? launcher : nullptr;
-}
-
-// Shows the summary: on standard error always, and as a desktop notification through
-// notify-send when it is on the search path, else through gdbus. Which is there is looked up
-// first, rather than told by a failed start, which a run under valgrind does not report.
-void notify(const State& state) {
-  const std::string_view pointer = explain_pointer();
-  platform::write(Stream::err, "zerudud: ", std::string_view(summary, state.summary_length), "\n");
-  platform::write(Stream::err, "zerudud: ", pointer, "\n");
-  // The notification says what the box says on Windows: the sentence, then where to read more.
-  std::memcpy(told, summary, state.summary_length);
-  told[state.summary_length] = '\n';
-  std::memcpy(told + state.summary_length + 1, pointer.data(), pointer.size());
-  const std::string_view body = std::string_view(
-      notification_text,
-      notification_body(std::string_view(told, state.summary_length + 1 + pointer.size()),
-                        notification_text, sizeof notification_text));
-  platform::ProgramLookup& found = notifier;
-  platform::find_program("notify-send", "notify-send", found);
-  if (found.executable) {
-    std::memcpy(notify_program, found.path, std::strlen(found.path) + 1);
-    escape_backslashes(body, notifier_argument, sizeof notifier_argument);
-    const char* const args[] = {"notify-send", "--app-name=zerudud", "zerudud", notifier_argument,
-                                nullptr};
-    platform::run_and_wait(notify_program, args);
-    return;
-  }
-  platform::find_program("gdbus", "gdbus", found);
-  if (!found.executable) {
-    return;
-  }
-  std::memcpy(notify_program, found.path, std::strlen(found.path) + 1);
-  gvariant_string(body, notifier_argument, sizeof notifier_argument);
-  // The parameters follow "--": gdbus would take the last one, "-1", for an option.
-  const char* const args[] = {"gdbus",
-                              "call",
-                              "--session",
-                              "--dest",
-                              "org.freedesktop.Notifications",
-                              "--object-path",
-                              "/org/freedesktop/Notifications",
-                              "--method",
-                              "org.freedesktop.Notifications.Notify",
-                              "--",
-                              "'zerudud'",
-                              "0",
-                              "''",
-                              "'zerudud'",
-                              notifier_argument,
-                              "[]",
-                              "{}",
-                              "-1",
-                              nullptr};
-  platform::run_and_wait(notify_program, args);
-}
-
-platform::File project_file;
-
-// Whether `path` opens as something other than a regular file: a pipe, a FIFO, a device.
-bool streamed(const char* path) {
-  if (platform::open_for_reading(path, project_file) != 0) {
-    return false;
-  }
-  const bool regular = platform::is_regular_file(project_file);
-  platform::close(project_file);
-  return !regular;
-}
-
-// Opens `project` as a double-click does: runs the launcher beside this program, and when it
-// does not start the tool, says why. Returns the launcher's status.
-int open_project(State& state, const char* argument0, const char* project) {
-  constexpr int kLauncherNotRun = 127;
-  const char* const launcher = find_launcher(argument0);
-  if (launcher == nullptr) {
-    platform::write(Stream::err, "zerudud-check: cannot find zerudud beside it\n");
-    return kLauncherNotRun;
-  }
-  const char* const args[] = {launcher, project, nullptr};
-  const int status = platform::run_and_wait(launcher, args);
-  if (status == platform::kNotRun) {
-    platform::write(Stream::err, "zerudud-check: cannot run ", launcher, "\n");
-    return kLauncherNotRun;
-  }
-  if (status == kStarted) {
-    return status;
-  }
-  // A project that is no regular file gave its bytes to the launcher; read again, it would give
-  // later ones or wait for them, so the summary names the status alone.
-  if (streamed(project)) {
-    state.summary_length = summarize_status(status, project, summary, sizeof summary);
-    notify(state);
-    return status;
-  }
-  state.muted = true;
-  const int predicted = explain(state, launcher, nullptr, project);
-  state.muted = false;
-  if (predicted != status) {
-    state.summary_length = summarize_status(status, project, summary, sizeof summary);
-  }
-  notify(state);
-  return status;
-}
-
-}  // namespace
 
 int run(int argc, char** argv, bool& wait, const Writer& out) {
   State state;

@@ -12,6 +12,9 @@
 
 namespace zerudud::check {
 
+/// The room for the sentence that sums an outcome up.
+inline constexpr std::size_t kSummaryBytes = 2048;
+
 // ---- the state -------------------------------------------------------------------------------
 
 /// Where the report goes, a piece at a time: standard output when `write` is null (and a console
@@ -58,7 +61,7 @@ struct State {
   // sums the outcome up.
   SettingsEnding settings_ending;
   SettingsNotes notes;
-  std::size_t summary_length = 0;
+  std::string_view summary;  // in a buffer of the file that wrote it
 };
 
 // ---- the writer --------------------------------------------------------------------------------

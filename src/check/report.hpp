@@ -1,6 +1,7 @@
-// The parts of zerudud-check's report and what they share: the writer of the report, which
-// builds it in a fixed buffer and writes it out as it fills, and one function per part, each of
-// which says its part and returns what the outcome depends on.
+// The parts of zerudud-check's report and what they share: the state of one run, which each part
+// is handed; the writer of the report, which builds it in a fixed buffer and writes it out as it
+// fills; and one function per part, each of which says its part and returns what the outcome
+// depends on.
 #pragma once
 
 #include <cstdint>

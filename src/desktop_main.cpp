@@ -1,15 +1,16 @@
 // zerududw.exe, the launcher for the Windows desktop: the same run as zerudud.exe, built for the
 // GUI subsystem so that Explorer opens no console for it. The launcher's messages are collected
 // by its own effects instead of written; a run that does not start its tool ends in one message box
-// that opens with the sentence that says why and what to change (launcher/summary.hpp), then
+// that opens with the sentence that says why and what to change (explain/summary.hpp), then
 // shows those messages, in their order, and ends with where the whole story is told. Its OK button
 // stands for the key wait.
 #include <cstring>
 
+#include "explain/summary.hpp"
 #include "launcher/launcher.hpp"
-#include "launcher/summary.hpp"
 #include "platform/command_line.hpp"
 #include "platform/desktop.hpp"
+#include "platform/platform.hpp"
 #include "platform/program.hpp"
 #include "text/decimal.hpp"
 #include "text/utf8.hpp"
@@ -103,6 +104,8 @@ void add_line(std::size_t index) {
 
 char command_line[platform::kCommandLineBytes];
 SettingsNotes notes;
+// A link beside the launcher is not the file to edit: the file it leads to is.
+char settings_target[platform::kPathBytes];
 
 void on_line(void* /*context*/, const LineVerdict& verdict) {
   note_line(verdict, notes);
@@ -113,8 +116,8 @@ const char* program_words[platform::kCommandLineSize / 2 + 2];
 
 // Why the start failed, in the system's own words: it is asked again, in the way that runs
 // nothing of the tool's.
-FailedStart ask_about_failed_start(const Plan& plan) {
-  FailedStart start;
+StartSeen ask_about_failed_start(const Plan& plan) {
+  StartSeen start;
   if (platform::split_command_line(plan.tool_command, program_text, sizeof program_text,
                                    program_words,
                                    sizeof program_words / sizeof program_words[0]) <= 0) {
@@ -141,17 +144,17 @@ int zerudud::platform::program(int argc, char** argv) {
   if (status == kStarted) {
     return status;
   }
-  SummaryFacts summary_facts;
-  summary_facts.status = status;
-  summary_facts.plan = &plan;
-  summary_facts.project_path = facts.project_path;
-  summary_facts.lookup = facts.lookup;
-  summary_facts.settings_path = facts.settings_read ? facts.settings_path : nullptr;
-  summary_facts.notes = &notes;
+  Outcome outcome;
+  outcome.status = status;
+  outcome.notes = &notes;
   if (status == kToolNotStarted && plan.starts_tool) {
-    summary_facts.start = ask_about_failed_start(plan);
+    outcome.start = ask_about_failed_start(plan);
   }
-  const std::size_t summary_length = summarize(summary_facts, summary, sizeof summary);
+  if (facts.settings_read &&
+      platform::link_target(facts.settings_path, settings_target, sizeof settings_target) == 0) {
+    outcome.settings_target = settings_target;
+  }
+  const std::size_t summary_length = summarize(facts, plan, outcome, summary, sizeof summary);
 
   add({summary, summary_length});
   add("\n\n");

@@ -1,14 +1,15 @@
 // zerudud-check: the launcher's own steps (find the settings file, read it, scan the project,
 // plan) with a report in place of carrying the plan out. It starts nothing, and waits for no key
-// but the one that closes a console of its own (check_main.cpp); with --open (Linux) it runs the
-// launcher beside it and says why it did not start its tool. The parts of the report are in
-// settings_report.cpp, project_report.cpp and start_report.cpp, its writer in report.cpp.
+// but the one that closes a console of its own (check_main.cpp); with --open (Linux, open.cpp)
+// it runs the launcher beside it and says why it did not start its tool. This file holds the
+// options and the order of the report; its parts are in settings_report.cpp,
+// project_report.cpp and start_report.cpp, its writer in report.cpp.
 #include <cstring>
 
 #include "check/check.hpp"
-#include "check/notification.hpp"
+#include "check/open.hpp"
 #include "check/report.hpp"
-#include "launcher/summary.hpp"
+#include "explain/summary.hpp"
 #include "platform/platform.hpp"
 #include "text/decimal.hpp"
 #include "text/slice.hpp"
@@ -38,27 +39,29 @@ std::string_view usage() {
 char command_line[platform::kCommandLineBytes];
 
 // One line that says why a run did not start its tool, for a desktop notification.
-char summary[2048];
-SettingsNotes notes;
-std::size_t summary_length = 0;
+char summary[kSummaryBytes];
+char summary_settings_target[platform::kPathBytes];
 
 // The summary of an outcome, in words.
-void summarize(int status, const Plan& plan, const Facts& facts, const StartSeen& start) {
-  SummaryFacts summary_facts;
-  summary_facts.status = status;
-  summary_facts.plan = &plan;
-  summary_facts.project_path = facts.project_path;
-  summary_facts.lookup = facts.lookup;
-  summary_facts.settings_path = facts.settings_path;
-  summary_facts.start = {start.program, start.found, start.executable, start.reason};
-  summary_facts.notes = &notes;
-  summary_length = zerudud::summarize(summary_facts, summary, sizeof summary);
+void summarize(State& state, int status, const Plan& plan, const Facts& facts,
+               const StartSeen& start) {
+  Outcome outcome;
+  outcome.status = status;
+  outcome.start = start;
+  outcome.notes = &state.notes;
+  if (facts.settings_read && platform::link_target(facts.settings_path, summary_settings_target,
+                                                   sizeof summary_settings_target) == 0) {
+    outcome.settings_target = summary_settings_target;
+  }
+  state.summary = {summary, zerudud::summarize(facts, plan, outcome, summary, sizeof summary)};
 }
 
 // The launcher's own argument 0 for a run of zerudud-check started as `argument0`: the same
 // folder, and the file name without "-check", so that the settings lookup meets the path the
 // launcher beside it would meet, limits included.
 char launcher_argument0[platform::kPathBytes];
+
+}  // namespace
 
 const char* launcher_argument0_of(const char* argument0) {
   const std::string_view given(argument0);
@@ -73,28 +76,34 @@ const char* launcher_argument0_of(const char* argument0) {
   return launcher_argument0;
 }
 
+namespace {
+
 // The effects that describe: what the launcher would print, that it would wait, and what the
 // system says of the start.
 struct Description {
+  State* state;
   StartSeen start;
   bool reading_settings = false;  // a message now is a settings line's, shown under it
 };
 
 void describe_print(void* context, const Message& message) {
-  say(static_cast<const Description*>(context)->reading_settings ? "          " : "  ");
-  say(message.stream == Stream::out ? "zerudud prints on standard output: "
-                                    : "zerudud prints on standard error: ");
-  say_message(message);
-  say("\n");
+  const Description& description = *static_cast<const Description*>(context);
+  State& state = *description.state;
+  say(state, description.reading_settings ? "          " : "  ");
+  say(state, message.stream == Stream::out ? "zerudud prints on standard output: "
+                                           : "zerudud prints on standard error: ");
+  say_message(state, message);
+  say(state, "\n");
 }
 
-void describe_wait(void* /*context*/) {
-  say("  then it waits for a key on the terminal\n");
+void describe_wait(void* context) {
+  State& state = *static_cast<Description*>(context)->state;
+  say(state, "  then it waits for a key on the terminal\n");
 }
 
 int describe_start(void* context, const Plan& plan) {
   Description& description = *static_cast<Description*>(context);
-  description.start = explain_start(plan);
+  description.start = explain_start(*description.state, plan);
   return description.start.status == kStarted ? 0 : -1;
 }
 
@@ -103,28 +112,21 @@ struct Explained {
   Description* description;
 };
 
-// The settings file that the report ends with: the one to edit, or where to put one.
-struct SettingsEnding {
-  bool looked = false;
-  bool read = false;
-  const char* path = nullptr;  // the file read, or given; null when the lookup found none
-  const SettingsLookup* lookup = nullptr;
-};
-SettingsEnding settings_ending;
 char settings_target[platform::kPathBytes];
 char settings_place[kSettingsPathBytes];
 
 void on_settings_found(void* context, const Facts& facts) {
   const Explained& explained = *static_cast<const Explained*>(context);
-  explain_settings_found(facts, explained.argument0);
+  State& state = *explained.description->state;
+  explain_settings_found(state, facts, explained.argument0);
   explained.description->reading_settings = true;
-  settings_ending = {true, facts.settings_read, facts.settings_path, facts.lookup};
+  state.settings_ending = {true, facts.settings_read, facts.settings_path, facts.lookup};
 }
 
 // The report's last line, after the status: the settings file's full path, where a user who
 // has read the report goes next. A link is followed to the file to edit.
-void say_settings_ending(const char* launcher_argument0, const char* given_settings) {
-  const SettingsEnding& ending = settings_ending;
+void say_settings_ending(State& state, const char* launcher_argument0, const char* given_settings) {
+  const SettingsEnding& ending = state.settings_ending;
   const char* path = ending.path;
   if (ending.read && platform::link_target(path, settings_target, sizeof settings_target) == 0) {
     path = settings_target;
@@ -143,27 +145,28 @@ void say_settings_ending(const char* launcher_argument0, const char* given_setti
                                            : nullptr;
   }
   if (path == nullptr || path[0] == '\0') {
-    say("settings file: none\n");
+    say(state, "settings file: none\n");
     return;
   }
-  say(ending.read || !ending.looked ? "settings file: "
-                                    : "settings file (missing or unreadable): ");
-  say_full_path(path);
-  say("\n");
+  say(state, ending.read || !ending.looked ? "settings file: "
+                                           : "settings file (missing or unreadable): ");
+  say_full_path(state, path);
+  say(state, "\n");
 }
 
-void on_line(void* /*context*/, const LineVerdict& verdict) {
-  explain_settings_line(verdict);
-  note_line(verdict, notes);
+void on_line(void* context, const LineVerdict& verdict) {
+  State& state = *static_cast<const Explained*>(context)->description->state;
+  explain_settings_line(state, verdict);
+  note_line(verdict, state.notes);
 }
 
-void on_tag(void* /*context*/, const TagSighting& sighting) {
-  take_tag_sighting(sighting);
+void on_tag(void* context, const TagSighting& sighting) {
+  take_tag_sighting(*static_cast<const Explained*>(context)->description->state, sighting);
 }
 
 // The settings file alone, as the launcher would find and read it; returns whether it was read.
-bool explain_settings_alone(const char* argument0, const char* given_settings) {
-  Description description;
+bool explain_settings_alone(State& state, const char* argument0, const char* given_settings) {
+  Description description{&state, {}};
   const Effects effects = {describe_print, describe_wait, describe_start, &description};
   RunInput input;
   input.argument0 = launcher_argument0_of(argument0);
@@ -176,13 +179,14 @@ bool explain_settings_alone(const char* argument0, const char* given_settings) {
   if (!read) {
     return false;
   }
-  explain_settings_read(*facts.settings);
+  explain_settings_read(state, *facts.settings);
   return true;
 }
 
-// What the launcher would do with `project`, reported; returns the status it would end with.
-int explain(const char* argument0, const char* given_settings, const char* project) {
-  Description description;
+}  // namespace
+
+int explain(State& state, const char* argument0, const char* given_settings, const char* project) {
+  Description description{&state, {}};
   const Effects effects = {describe_print, describe_wait, describe_start, &description};
   RunInput input;
   input.argument0 = launcher_argument0_of(argument0);
@@ -193,166 +197,43 @@ int explain(const char* argument0, const char* given_settings, const char* proje
       gather_facts(input, effects, {on_settings_found, on_line, on_tag, &explained});
   description.reading_settings = false;
   if (!facts.project_opened) {
-    say("Project: ");
-    say_quoted(project);
-    say("\n  cannot be opened: ");
-    say_open_failure(project);
-    say("\n  (zerudud reads no settings then)\n");
+    say(state, "Project: ");
+    say_quoted(state, project);
+    say(state, "\n  cannot be opened: ");
+    say_open_failure(state, project);
+    say(state, "\n  (zerudud reads no settings then)\n");
   }
   if (facts.settings_read) {
-    explain_settings_read(*facts.settings);
-    explain_project(project, facts.family, facts.tags_unreported, facts.project_streamed);
+    explain_settings_read(state, *facts.settings);
+    explain_project(state, project, facts.family, facts.tags_unreported, facts.project_streamed);
   }
   const Plan plan = plan_run(facts, command_line);
   // A plan that starts the tool and prints nothing has its say in the start part.
   if (plan.message_count > 0 || plan.waits_for_key || !plan.starts_tool) {
-    say("\nWhat zerudud does\n");
+    say(state, "\nWhat zerudud does\n");
     if (plan.message_count == 0 && !plan.waits_for_key) {
-      say("  prints nothing\n");
+      say(state, "  prints nothing\n");
     }
   }
   const int status = carry_out(plan, effects);
-  say("\n");
+  say(state, "\n");
   if (!description.start.certain) {
-    say("(likely: the system refused to be asked, so the start was judged from the files "
+    say(state,
+        "(likely: the system refused to be asked, so the start was judged from the files "
         "alone)\n");
   }
-  say("status ");
-  say(status);
-  say(": ");
-  say(status_meaning(status));
-  say("\n");
-  summarize(status, plan, facts, description.start);
+  say(state, "status ");
+  say(state, status);
+  say(state, ": ");
+  say(state, status_meaning(status));
+  say(state, "\n");
+  summarize(state, status, plan, facts, description.start);
   return status;
 }
 
-char launcher_path[platform::kPathBytes];
-platform::ProgramLookup notifier;
-char notify_program[platform::kPathSize];
-// The summary as a notification's body, and that body as the argument of the route taken.
-char told[sizeof summary + 256];
-char notification_text[kBodyBytesPerByte * sizeof told];
-char notifier_argument[2 * sizeof notification_text + 3];
-
-// The launcher beside this program: argument 0's path when it names a folder (so that a run
-// prefix can start it), else the running executable's, with "-check" taken out of the file
-// name. Null when neither has it.
-const char* find_launcher(const char* argument0) {
-  const char* path = argument0;
-  if (platform::directory_length(argument0) == 0) {
-    if (platform::executable_path(launcher_path, sizeof launcher_path) != 0) {
-      return nullptr;
-    }
-    path = launcher_path;
-  }
-  const char* const launcher = launcher_argument0_of(path);
-  return launcher != path ? launcher : nullptr;
-}
-
-// Shows the summary: on standard error always, and as a desktop notification through
-// notify-send when it is on the search path, else through gdbus. Which is there is looked up
-// first, rather than told by a failed start, which a run under valgrind does not report.
-void notify() {
-  const std::string_view pointer = explain_pointer();
-  platform::write(Stream::err, "zerudud: ", std::string_view(summary, summary_length), "\n");
-  platform::write(Stream::err, "zerudud: ", pointer, "\n");
-  // The notification says what the box says on Windows: the sentence, then where to read more.
-  std::memcpy(told, summary, summary_length);
-  told[summary_length] = '\n';
-  std::memcpy(told + summary_length + 1, pointer.data(), pointer.size());
-  const std::string_view body = std::string_view(
-      notification_text,
-      notification_body(std::string_view(told, summary_length + 1 + pointer.size()),
-                        notification_text, sizeof notification_text));
-  platform::ProgramLookup& found = notifier;
-  platform::find_program("notify-send", "notify-send", found);
-  if (found.executable) {
-    std::memcpy(notify_program, found.path, std::strlen(found.path) + 1);
-    escape_backslashes(body, notifier_argument, sizeof notifier_argument);
-    const char* const args[] = {"notify-send", "--app-name=zerudud", "zerudud", notifier_argument,
-                                nullptr};
-    platform::run_and_wait(notify_program, args);
-    return;
-  }
-  platform::find_program("gdbus", "gdbus", found);
-  if (!found.executable) {
-    return;
-  }
-  std::memcpy(notify_program, found.path, std::strlen(found.path) + 1);
-  gvariant_string(body, notifier_argument, sizeof notifier_argument);
-  // The parameters follow "--": gdbus would take the last one, "-1", for an option.
-  const char* const args[] = {"gdbus",
-                              "call",
-                              "--session",
-                              "--dest",
-                              "org.freedesktop.Notifications",
-                              "--object-path",
-                              "/org/freedesktop/Notifications",
-                              "--method",
-                              "org.freedesktop.Notifications.Notify",
-                              "--",
-                              "'zerudud'",
-                              "0",
-                              "''",
-                              "'zerudud'",
-                              notifier_argument,
-                              "[]",
-                              "{}",
-                              "-1",
-                              nullptr};
-  platform::run_and_wait(notify_program, args);
-}
-
-platform::File project_file;
-
-// Whether `path` opens as something other than a regular file: a pipe, a FIFO, a device.
-bool streamed(const char* path) {
-  if (platform::open_for_reading(path, project_file) != 0) {
-    return false;
-  }
-  const bool regular = platform::is_regular_file(project_file);
-  platform::close(project_file);
-  return !regular;
-}
-
-// Opens `project` as a double-click does: runs the launcher beside this program, and when it
-// does not start the tool, says why. Returns the launcher's status.
-int open_project(const char* argument0, const char* project) {
-  constexpr int kLauncherNotRun = 127;
-  const char* const launcher = find_launcher(argument0);
-  if (launcher == nullptr) {
-    platform::write(Stream::err, "zerudud-check: cannot find zerudud beside it\n");
-    return kLauncherNotRun;
-  }
-  const char* const args[] = {launcher, project, nullptr};
-  const int status = platform::run_and_wait(launcher, args);
-  if (status == platform::kNotRun) {
-    platform::write(Stream::err, "zerudud-check: cannot run ", launcher, "\n");
-    return kLauncherNotRun;
-  }
-  if (status == kStarted) {
-    return status;
-  }
-  // A project that is no regular file gave its bytes to the launcher; read again, it would give
-  // later ones or wait for them, so the summary names the status alone.
-  if (streamed(project)) {
-    summary_length = summarize_status(status, project, summary, sizeof summary);
-    notify();
-    return status;
-  }
-  set_muted(true);
-  const int predicted = explain(launcher, nullptr, project);
-  set_muted(false);
-  if (predicted != status) {
-    summary_length = summarize_status(status, project, summary, sizeof summary);
-  }
-  notify();
-  return status;
-}
-
-}  // namespace
-
-int run(int argc, char** argv, bool& wait) {
+int run(int argc, char** argv, bool& wait, const Writer& out) {
+  State state;
+  state.out = out;
   wait = false;
   const char* given_settings = nullptr;
   const char* project = nullptr;
@@ -387,7 +268,7 @@ int run(int argc, char** argv, bool& wait) {
         platform::write(Stream::err, "zerudud-check: --open needs a FILE\n", kUsage);
         return kUsageError;
       }
-      return open_project(argc > 0 ? argv[0] : "", argv[at + 1]);
+      return open_project(state, argc > 0 ? argv[0] : "", argv[at + 1]);
     }
     if (argument == "--wait") {
       wait = true;
@@ -415,26 +296,26 @@ int run(int argc, char** argv, bool& wait) {
   const char* const argument0 = argc > 0 ? argv[0] : "";
   int status = 0;
   if (project == nullptr) {
-    status = explain_settings_alone(argument0, given_settings) ? 0 : kSettingsUnreadable;
-    say("\nstatus ");
-    say(status);
-    say(status == 0 ? ": the settings file can be read\n" : ": ");
+    status = explain_settings_alone(state, argument0, given_settings) ? 0 : kSettingsUnreadable;
+    say(state, "\nstatus ");
+    say(state, status);
+    say(state, status == 0 ? ": the settings file can be read\n" : ": ");
     if (status != 0) {
-      say(status_meaning(status));
-      say("\n");
+      say(state, status_meaning(status));
+      say(state, "\n");
     }
   } else {
     if (at + 1 < argc) {
-      say("Only the first argument is the project: zerudud ignores the ");
-      say(static_cast<long long>(argc - at - 1));
-      say(" after it, beginning with ");
-      say_quoted(argv[at + 1]);
-      say("; quote a path that holds blanks\n\n");
+      say(state, "Only the first argument is the project: zerudud ignores the ");
+      say(state, static_cast<long long>(argc - at - 1));
+      say(state, " after it, beginning with ");
+      say_quoted(state, argv[at + 1]);
+      say(state, "; quote a path that holds blanks\n\n");
     }
-    status = explain(argument0, given_settings, project);
+    status = explain(state, argument0, given_settings, project);
   }
-  say_settings_ending(launcher_argument0_of(argument0), given_settings);
-  flush_report();
+  say_settings_ending(state, launcher_argument0_of(argument0), given_settings);
+  flush_report(state);
   return status;
 }
 

@@ -16,24 +16,23 @@ using platform::Stream;
 
 // The report, written out whenever the buffer fills and at the end.
 char report[16 * 1024];
-std::size_t report_length = 0;
 
 // Writes out what the buffer holds but a character that it cuts short at its end, which
 // waits there for the rest of its bytes: Windows converts each write on its own.
-// The lines of the report so far; a console of its own is grown to show them all.
-std::size_t report_lines = 0;
-
-void flush(bool all) {
-  const std::string_view held(report, report_length);
+void flush(State& state, bool all) {
+  const std::string_view held(report, state.report_length);
   const std::size_t ready = all ? held.size() : text::utf8_complete_length(held);
-  // The lines written, and after them the closing prompt's blank line, its line and the cursor.
-  platform::grow_console(report_lines + 4);
-  platform::write(Stream::out, text::slice(held, 0, ready));
-  report_length -= ready;
-  std::memmove(report, report + ready, report_length);
+  if (state.out.write != nullptr) {
+    state.out.write(state.out.context, text::slice(held, 0, ready));
+  } else {
+    // The lines written, and after them the closing prompt's blank line, its line and the
+    // cursor.
+    platform::grow_console(state.report_lines + 4);
+    platform::write(Stream::out, text::slice(held, 0, ready));
+  }
+  state.report_length -= ready;
+  std::memmove(report, report + ready, state.report_length);
 }
-
-bool muted = false;
 
 // Lines of the report hold at most kWidth columns (columns_of), so that a console of
 // 80 columns shows each on a line of its own instead of wrapping it mid-word. A longer line
@@ -45,19 +44,14 @@ constexpr std::size_t kWidth = 79;
 constexpr std::size_t kDeepestIndent = 40;
 // The line being written: kWidth characters of up to four bytes, or the continuation of one.
 char line[4 * kWidth + kDeepestIndent + 8];
-std::size_t line_length = 0;
-std::size_t line_columns = 0;
-std::size_t indent = 0;  // the blanks that begin the line as the report says it
-bool leading = true;     // the line holds only its leading blanks so far
-bool continued = false;  // the line is a continuation
 
-void emit(std::string_view text) {
+void emit(State& state, std::string_view text) {
   for (const char c : text) {
-    if (report_length == sizeof report) {
-      flush(false);
+    if (state.report_length == sizeof report) {
+      flush(state, false);
     }
-    report[report_length++] = c;
-    report_lines += c == '\n' ? 1 : 0;
+    report[state.report_length++] = c;
+    state.report_lines += c == '\n' ? 1 : 0;
   }
 }
 
@@ -68,9 +62,10 @@ std::size_t columns_of(char c) {
   return (byte & 0xC0) == 0x80 ? 0 : (byte & 0xF8) == 0xF0 ? 2 : 1;
 }
 
-void break_line() {
-  const std::size_t continuation = indent < kDeepestIndent ? indent + 4 : 4;
-  const std::size_t from = continued ? continuation : indent;
+void break_line(State& state) {
+  const std::size_t continuation = state.indent < kDeepestIndent ? state.indent + 4 : 4;
+  const std::size_t from = state.continued ? continuation : state.indent;
+  std::size_t& line_length = state.line_length;
   std::size_t cut = line_length;
   for (std::size_t at = line_length; at > from; --at) {
     if (line[at - 1] == ' ') {
@@ -83,40 +78,46 @@ void break_line() {
   if (continuation + (line_length - cut) >= sizeof line) {
     cut = line_length;
   }
-  emit({line, cut});
-  emit("\n");
+  emit(state, {line, cut});
+  emit(state, "\n");
   const std::size_t rest = line_length - cut;
   std::memmove(line + continuation, line + cut, rest);
   std::memset(line, ' ', continuation);
   line_length = continuation + rest;
-  line_columns = 0;
+  state.line_columns = 0;
   for (std::size_t at = 0; at < line_length; ++at) {
-    line_columns += columns_of(line[at]);
+    state.line_columns += columns_of(line[at]);
   }
-  continued = true;
-  leading = false;
+  state.continued = true;
+  state.leading = false;
 }
 
-void put(char c) {
+// Ends the line being written: it goes into the report as it is.
+void end_line(State& state) {
+  emit(state, {line, state.line_length});
+  state.line_length = state.line_columns = state.indent = 0;
+  state.leading = true;
+  state.continued = false;
+}
+
+void put(State& state, char c) {
   if (c == '\n') {
-    emit({line, line_length});
-    emit("\n");
-    line_length = line_columns = indent = 0;
-    leading = true;
-    continued = false;
+    end_line(state);
+    emit(state, "\n");
     return;
   }
   // Bytes that start no character take no column, so a run of them is bounded by the buffer.
-  if ((columns_of(c) > 0 && line_columns + columns_of(c) > kWidth) || line_length == sizeof line) {
-    break_line();
+  if ((columns_of(c) > 0 && state.line_columns + columns_of(c) > kWidth) ||
+      state.line_length == sizeof line) {
+    break_line(state);
   }
-  if (leading && c == ' ') {
-    ++indent;
+  if (state.leading && c == ' ') {
+    ++state.indent;
   } else {
-    leading = false;
+    state.leading = false;
   }
-  line[line_length++] = c;
-  line_columns += columns_of(c);
+  line[state.line_length++] = c;
+  state.line_columns += columns_of(c);
 }
 
 char shown_path[platform::kPathBytes];
@@ -124,125 +125,109 @@ char reason[256];
 
 }  // namespace
 
-void say(std::string_view text) {
-  if (muted) {
+void say(State& state, std::string_view text) {
+  if (state.muted) {
     return;
   }
   for (const char c : text) {
-    put(c);
+    put(state, c);
   }
 }
 
-void say(long long number) {
+void say(State& state, long long number) {
   char digits[text::kDecimalSize];
-  say(text::decimal(number, digits));
+  say(state, text::decimal(number, digits));
 }
 
 // A text from a file, shown so that every byte can be seen: control characters and bytes that
 // are not printable ASCII as \xNN, except that a tab shows as \t; quotes as they are.
-void say_shown(std::string_view text) {
+void say_shown(State& state, std::string_view text) {
   constexpr char kHex[] = "0123456789ABCDEF";
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte == '\t') {
-      say("\\t");
+      say(state, "\\t");
     } else if (byte == '\n') {
-      say("\\n");
+      say(state, "\\n");
     } else if (byte < 0x20 || byte == 0x7F) {
       const char escaped[] = {'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
-      say(std::string_view(escaped, sizeof escaped));
+      say(state, std::string_view(escaped, sizeof escaped));
     } else {
-      say(std::string_view(&c, 1));
+      say(state, std::string_view(&c, 1));
     }
   }
 }
 
-void say_quoted(std::string_view text) {
-  say("\"");
-  say_shown(text);
-  say("\"");
+void say_quoted(State& state, std::string_view text) {
+  say(state, "\"");
+  say_shown(state, text);
+  say(state, "\"");
 }
 
-void say_message(const Message& message) {
+void say_message(State& state, const Message& message) {
   char digits[text::kDecimalSize];
   std::string_view parts[3];
   message_parts(message, digits, parts);
-  say("\"");
+  say(state, "\"");
   for (const std::string_view part : parts) {
-    say_shown(part);
+    say_shown(state, part);
   }
-  say("\"");
+  say(state, "\"");
 }
 
-void list_families(void (*put)(std::string_view), bool tags) {
-  for (std::size_t i = 0; i < kFamilyCount; ++i) {
-    if (i > 0) {
-      put(i + 1 == kFamilyCount ? " and " : ", ");
-    }
-    put(tags ? kFamilies[i].tag : kFamilies[i].key);
-  }
-}
-
-void say_full_path(const char* path) {
+void say_full_path(State& state, const char* path) {
   platform::full_path(path, shown_path, sizeof shown_path);
-  say(shown_path);
+  say(state, shown_path);
 }
 
-void say_full_folder(const char* path) {
+void say_full_folder(State& state, const char* path) {
   const std::string_view whole(path);
   const std::size_t folder = platform::directory_length(whole);
   if (folder == 0 || folder >= sizeof shown_path) {
-    say_full_path(path);
+    say_full_path(state, path);
     return;
   }
   char name_part[platform::kPathBytes];
   std::memcpy(name_part, path, folder);
   name_part[folder] = '\0';
   platform::full_path(name_part, shown_path, sizeof shown_path);
-  say(shown_path);
+  say(state, shown_path);
   const std::string_view shown(shown_path);
   if (!shown.empty() && shown.back() != whole[folder - 1]) {
-    say(text::slice(whole, folder - 1, 1));
+    say(state, text::slice(whole, folder - 1, 1));
   }
-  say(text::slice(whole, folder));
+  say(state, text::slice(whole, folder));
 }
 
-void say_open_failure(const char* path) {
+void say_open_failure(State& state, const char* path) {
   const platform::OpenFailure failure = platform::why_not_opened(path, reason, sizeof reason);
   switch (failure) {
     case platform::OpenFailure::missing:
-      say("there is no such file");
+      say(state, "there is no such file");
       break;
     case platform::OpenFailure::folder:
-      say("it is a folder");
+      say(state, "it is a folder");
       break;
     case platform::OpenFailure::no_permission:
-      say("no permission to read it");
+      say(state, "no permission to read it");
       break;
     case platform::OpenFailure::too_long:
-      say("the path is too long");
+      say(state, "the path is too long");
       break;
     default:
-      say("it does not open");
+      say(state, "it does not open");
       break;
   }
   if (reason[0] != '\0' && failure != platform::OpenFailure::folder) {
-    say(" (");
-    say(reason);
-    say(")");
+    say(state, " (");
+    say(state, reason);
+    say(state, ")");
   }
 }
 
-void set_muted(bool quiet) {
-  muted = quiet;
-}
-
-void flush_report() {
-  emit({line, line_length});
-  line_length = line_columns = indent = 0;
-  leading = true;
-  continued = false;
-  flush(true);
+void flush_report(State& state) {
+  end_line(state);
+  flush(state, true);
 }
 
 bool starts_with(std::string_view text, std::string_view prefix) {

@@ -1,6 +1,7 @@
 // The settings part of zerudud-check's report: where the settings file is, what the launcher
 // makes of each of its lines, and the three tool commands.
 #include "check/report.hpp"
+#include "explain/families.hpp"
 #include "text/slice.hpp"
 #include "text/utf16_source.hpp"
 
@@ -10,49 +11,40 @@ namespace {
 
 using platform::Stream;
 
-struct SettingsReport {
-  int set_by[kFamilyCount] = {};  // the line that last set each family's command
-  int lines = 0;
-};
-
-SettingsReport line_report;
 char link_path[platform::kPathBytes];
-
-void say_text(std::string_view text) {
-  say(text);
-}
 
 // The line without its line feed, as line_fix takes it.
 std::string_view line_of(std::string_view text) {
   return text::slice(text, 0, text.find('\n'));
 }
 
-void explain_bad_line(std::string_view text) {
+void explain_bad_line(State& state, std::string_view text) {
   switch (line_fix(LineKind::bad_line, line_of(text)).slip) {
     case LineSlip::blank_line:
-      say("          hint: a blank line is a bad line; delete it, or start it with \"#\"\n");
+      say(state, "          hint: a blank line is a bad line; delete it, or start it with \"#\"\n");
       return;
     case LineSlip::blanks_before_prefix:
-      say("          hint: a path line begins in the first column; remove the blanks before \"");
-      say(kPathLinePrefix);
-      say("\"\n");
+      say(state,
+          "          hint: a path line begins in the first column; remove the blanks before \"");
+      say(state, kPathLinePrefix);
+      say(state, "\"\n");
       return;
     case LineSlip::prefix_case:
-      say("          hint: the prefix is \"");
-      say(kPathLinePrefix);
-      say("\" in capitals\n");
+      say(state, "          hint: the prefix is \"");
+      say(state, kPathLinePrefix);
+      say(state, "\" in capitals\n");
       return;
     case LineSlip::no_key:
-      say("          hint: a key must follow \"");
-      say(kPathLinePrefix);
-      say("\"\n");
+      say(state, "          hint: a key must follow \"");
+      say(state, kPathLinePrefix);
+      say(state, "\"\n");
       return;
     default:
-      say("          hint: a line is a comment (\"#\" first) or \"");
-      say(kPathLinePrefix);
-      say("<key>");
-      say(kSeparator);
-      say("<command>\"\n");
+      say(state, "          hint: a line is a comment (\"#\" first) or \"");
+      say(state, kPathLinePrefix);
+      say(state, "<key>");
+      say(state, kSeparator);
+      say(state, "<command>\"\n");
       return;
   }
 }
@@ -67,21 +59,21 @@ bool is_blank(char c) {
 
 // A path line without " = " that holds an '=': the line as it was meant, the first '=' with
 // exactly one blank on each side (ZUD_OVOD_TOLV=tool, ZUD_OVOD_TOLV =tool, tabs around '=').
-void explain_missing_separator(std::string_view text) {
+void explain_missing_separator(State& state, std::string_view text) {
   const LineFix fix = line_fix(LineKind::no_separator, line_of(text));
   if (fix.slip != LineSlip::separator_blanks) {
     return;
   }
-  say("          hint: the separator is a blank, \"=\" and a blank, exactly: write \"");
-  say_shown(fix.meant_key);
-  say(kSeparator);
-  say_shown(fix.meant_command);
-  say("\"\n");
+  say(state, "          hint: the separator is a blank, \"=\" and a blank, exactly: write \"");
+  say_shown(state, fix.meant_key);
+  say(state, kSeparator);
+  say_shown(state, fix.meant_command);
+  say(state, "\"\n");
 }
 
 // Slips in a command that the launcher passes on as it stands: it runs no shell, so nothing is
 // expanded, and only double quotes group words.
-void explain_command_hints(std::string_view command) {
+void explain_command_hints(State& state, std::string_view command) {
   bool expands = false;
   for (std::size_t at = 0; at < command.size() && !expands; ++at) {
     const char c = command[at];
@@ -91,83 +83,84 @@ void explain_command_hints(std::string_view command) {
               (c == '%' && is_name_start(next) && command.find('%', at + 1) != command.npos);
   }
   if (expands) {
-    say("          hint: zerudud runs no shell, so ~, $NAME and %NAME% are passed on as they "
+    say(state,
+        "          hint: zerudud runs no shell, so ~, $NAME and %NAME% are passed on as they "
         "stand; write the path in full\n");
   }
   const std::size_t quote = command.find('\'');
   if (quote != std::string_view::npos && (quote == 0 || is_blank(command[quote - 1]))) {
-    say("          hint: single quotes are no quotes for zerudud; group a path that holds "
+    say(state,
+        "          hint: single quotes are no quotes for zerudud; group a path that holds "
         "blanks in double quotes\n");
   }
 }
 
-void explain_line(void* context, const LineVerdict& verdict) {
-  SettingsReport& settings = *static_cast<SettingsReport*>(context);
-  settings.lines = verdict.number;
-  say("  line ");
-  say(verdict.number);
-  say(": ");
+void explain_line(State& state, const LineVerdict& verdict) {
+  state.settings_lines = verdict.number;
+  say(state, "  line ");
+  say(state, verdict.number);
+  say(state, ": ");
   switch (verdict.kind) {
     case LineKind::comment:
-      say("comment\n");
+      say(state, "comment\n");
       return;
     case LineKind::tool_command: {
-      say("tool command for ");
-      say(family_entry(verdict.family).key);
-      say(": ");
-      say_quoted(verdict.value);
-      say("\n");
+      say(state, "tool command for ");
+      say(state, family_entry(verdict.family).key);
+      say(state, ": ");
+      say_quoted(state, verdict.value);
+      say(state, "\n");
       if (verdict.value.empty()) {
-        say("          an empty command: no tool is configured for this family\n");
+        say(state, "          an empty command: no tool is configured for this family\n");
       }
-      explain_command_hints(verdict.value);
+      explain_command_hints(state, verdict.value);
       if (verdict.value_cut) {
         const std::size_t stop =
             static_cast<std::size_t>(verdict.value.data() - verdict.text.data()) +
             verdict.value.size();
-        say("          the command ends at the control character ");
-        say_quoted(text::slice(verdict.text, stop, 1));
-        say("; the rest of the line, ");
-        say_quoted(
-            text::slice(verdict.text, stop + 1,
-                        verdict.text.size() - stop - 1 - (verdict.text.back() == '\n' ? 1 : 0)));
-        say(", is not part of it\n");
+        say(state, "          the command ends at the control character ");
+        say_quoted(state, text::slice(verdict.text, stop, 1));
+        say(state, "; the rest of the line, ");
+        say_quoted(state, text::slice(verdict.text, stop + 1,
+                                      verdict.text.size() - stop - 1 -
+                                          (verdict.text.back() == '\n' ? 1 : 0)));
+        say(state, ", is not part of it\n");
       }
-      int& set_by = settings.set_by[verdict.family - 1];
+      int& set_by = state.set_by[verdict.family - 1];
       if (set_by != 0) {
-        say("          replaces line ");
-        say(set_by);
-        say(", which set ");
-        say(family_entry(verdict.family).key);
-        say(" before\n");
+        say(state, "          replaces line ");
+        say(state, set_by);
+        say(state, ", which set ");
+        say(state, family_entry(verdict.family).key);
+        say(state, " before\n");
       }
       set_by = verdict.number;
       return;
     }
     case LineKind::other_key:
-      say("path line for the unknown key ");
-      say_quoted(verdict.key);
-      say(", passed over without a word (the keys are ");
-      list_families(say_text, false);
-      say(", in capitals)\n");
+      say(state, "path line for the unknown key ");
+      say_quoted(state, verdict.key);
+      say(state, ", passed over without a word (the keys are ");
+      list_families(FamilyName::key, ", ", " and ", [&](std::string_view key) { say(state, key); });
+      say(state, ", in capitals)\n");
       return;
     case LineKind::no_separator:
-      say("path line without the separator \" = \", passed over without a word\n");
-      explain_missing_separator(verdict.text);
+      say(state, "path line without the separator \" = \", passed over without a word\n");
+      explain_missing_separator(state, verdict.text);
       return;
     case LineKind::bad_line:
     case LineKind::too_long: {
       if (verdict.kind == LineKind::bad_line) {
-        say("bad line, reported\n");
+        say(state, "bad line, reported\n");
       } else {
-        say("too long (");
-        say(static_cast<long long>(verdict.text.size()));
-        say(" characters read; at most ");
-        say(static_cast<long long>(kMaxSettingsLine));
-        say(" with the line feed), reported\n");
+        say(state, "too long (");
+        say(state, static_cast<long long>(verdict.text.size()));
+        say(state, " characters read; at most ");
+        say(state, static_cast<long long>(kMaxSettingsLine));
+        say(state, " with the line feed), reported\n");
       }
       if (verdict.kind == LineKind::bad_line) {
-        explain_bad_line(verdict.text);
+        explain_bad_line(state, verdict.text);
       }
       return;
     }
@@ -176,7 +169,7 @@ void explain_line(void* context, const LineVerdict& verdict) {
 
 // A settings file saved as UTF-16 in a form that zerudud reads byte for byte, in which no line
 // reads as written. Only the start of the file tells, so it is read once more here.
-void explain_unread_encoding(const char* path) {
+void explain_unread_encoding(State& state, const char* path) {
   platform::File file;
   if (platform::open_for_reading(path, file) != 0) {
     return;
@@ -202,108 +195,108 @@ void explain_unread_encoding(const char* path) {
       form = "UTF-16 big-endian without a byte-order mark";
       break;
   }
-  say("  the file looks like ");
-  say(form);
-  say(", which zerudud reads as bytes, so no line reads as written\n");
-  say("          hint: save the file as UTF-8\n");
+  say(state, "  the file looks like ");
+  say(state, form);
+  say(state, ", which zerudud reads as bytes, so no line reads as written\n");
+  say(state, "          hint: save the file as UTF-8\n");
 }
 
-void say_tool_commands(const Settings& settings) {
-  say("\nTool commands\n");
+void say_tool_commands(State& state, const Settings& settings) {
+  say(state, "\nTool commands\n");
   for (const FamilyEntry& entry : kFamilies) {
-    say("  ");
-    say(entry.key);
-    say(entry.key.size() == 3 ? ":  " : ": ");
+    say(state, "  ");
+    say(state, entry.key);
+    say(state, entry.key.size() == 3 ? ":  " : ": ");
     const std::string_view command = tool_command(settings, entry.family);
     if (command.empty()) {
-      say("none configured\n");
+      say(state, "none configured\n");
     } else {
-      say_shown(command);
-      say("\n");
+      say_shown(state, command);
+      say(state, "\n");
     }
   }
 }
 
 }  // namespace
 
-void explain_settings_found(const Facts& facts, const char* argument0) {
+void explain_settings_found(State& state, const Facts& facts, const char* argument0) {
   const SettingsLookup* const lookup = facts.lookup;
-  say("Settings file: ");
+  say(state, "Settings file: ");
   if (lookup == nullptr) {
-    say_full_path(facts.settings_path);
-    say("\n  given with --settings\n");
+    say_full_path(state, facts.settings_path);
+    say(state, "\n  given with --settings\n");
     if (!facts.settings_read) {
-      say("  cannot be read: ");
-      say_open_failure(facts.settings_path);
-      say("\n");
+      say(state, "  cannot be read: ");
+      say_open_failure(state, facts.settings_path);
+      say(state, "\n");
     }
   } else if (lookup->first_place == SettingsPlace::none && !lookup->looked_second) {
-    say("none\n  argument 0, ");
-    say_quoted(argument0);
-    say(", gives no folder whose path leaves room for \"");
-    say(kSettingsFileName);
-    say("\" (");
-    say(static_cast<long long>(kSettingsPathSize - 1));
-    say(" characters at most), and the running executable's folder is unknown\n");
+    say(state, "none\n  argument 0, ");
+    say_quoted(state, argument0);
+    say(state, ", gives no folder whose path leaves room for \"");
+    say(state, kSettingsFileName);
+    say(state, "\" (");
+    say(state, static_cast<long long>(kSettingsPathSize - 1));
+    say(state, " characters at most), and the running executable's folder is unknown\n");
   } else {
     if (lookup->first_place == SettingsPlace::none) {
-      say("none in the folder of argument 0, ");
-      say_quoted(argument0);
-      say(": its path leaves no room for \"");
-      say(kSettingsFileName);
-      say("\" (");
-      say(static_cast<long long>(kSettingsPathSize - 1));
-      say(" characters at most)\n");
+      say(state, "none in the folder of argument 0, ");
+      say_quoted(state, argument0);
+      say(state, ": its path leaves no room for \"");
+      say(state, kSettingsFileName);
+      say(state, "\" (");
+      say(state, static_cast<long long>(kSettingsPathSize - 1));
+      say(state, " characters at most)\n");
     } else {
-      say_full_folder(lookup->first);
-      say("\n  ");
+      say_full_folder(state, lookup->first);
+      say(state, "\n  ");
       if (lookup->first_place == SettingsPlace::argument0_folder) {
-        say("in the folder of argument 0, ");
-        say_quoted(argument0);
-        say("\n");
+        say(state, "in the folder of argument 0, ");
+        say_quoted(state, argument0);
+        say(state, "\n");
       } else {
-        say("in the running executable's folder: argument 0, ");
-        say_quoted(argument0);
-        say(", names no folder, or one too long\n");
+        say(state, "in the running executable's folder: argument 0, ");
+        say_quoted(state, argument0);
+        say(state, ", names no folder, or one too long\n");
       }
       if (lookup->opened != lookup->first_place || lookup->looked_second) {
-        say("  cannot be read: ");
-        say_open_failure(lookup->first);
-        say("\n");
+        say(state, "  cannot be read: ");
+        say_open_failure(state, lookup->first);
+        say(state, "\n");
       }
     }
     if (lookup->looked_second) {
-      say("  then looked in the running executable's own folder: ");
-      say_full_folder(lookup->second);
-      say("\n");
+      say(state, "  then looked in the running executable's own folder: ");
+      say_full_folder(state, lookup->second);
+      say(state, "\n");
       if (!facts.settings_read) {
-        say("  cannot be read: ");
-        say_open_failure(lookup->second);
-        say("\n");
+        say(state, "  cannot be read: ");
+        say_open_failure(state, lookup->second);
+        say(state, "\n");
       }
     }
   }
   if (facts.settings_read) {
     // A package may keep the file elsewhere (/etc) and leave a link beside the launcher.
     if (platform::link_target(facts.settings_path, link_path, sizeof link_path) == 0) {
-      say("  a symbolic link to ");
-      say(link_path);
-      say(": that is the file to edit\n");
+      say(state, "  a symbolic link to ");
+      say(state, link_path);
+      say(state, ": that is the file to edit\n");
     }
-    explain_unread_encoding(facts.settings_path);
-    say("\nSettings lines\n");
+    explain_unread_encoding(state, facts.settings_path);
+    say(state, "\nSettings lines\n");
   }
 }
 
-void explain_settings_line(const LineVerdict& verdict) {
-  explain_line(&line_report, verdict);
+void explain_settings_line(State& state, const LineVerdict& verdict) {
+  explain_line(state, verdict);
 }
 
-void explain_settings_read(const Settings& settings) {
-  if (line_report.lines == 0) {
-    say("  none: the file is empty\n");
+void explain_settings_read(State& state, const Settings& settings) {
+  if (state.settings_lines == 0) {
+    say(state, "  none: the file is empty\n");
   }
-  say_tool_commands(settings);
+  say_tool_commands(state, settings);
 }
 
 }  // namespace zerudud::check

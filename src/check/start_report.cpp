@@ -22,16 +22,16 @@ const char* split_words[platform::kCommandLineSize / 2 + 2];
 
 // The line of the settings file that sets `family`'s command to `tool` with its first
 // `length` bytes in double quotes.
-void say_quoted_line(Family family, std::string_view tool, std::size_t length) {
-  say("          ");
-  say(kPathLinePrefix);
-  say(family_entry(family).key);
-  say(kSeparator);
-  say("\"");
-  say_shown(text::slice(tool, 0, length));
-  say("\"");
-  say_shown(text::slice(tool, length));
-  say("\n");
+void say_quoted_line(State& state, Family family, std::string_view tool, std::size_t length) {
+  say(state, "          ");
+  say(state, kPathLinePrefix);
+  say(state, family_entry(family).key);
+  say(state, kSeparator);
+  say(state, "\"");
+  say_shown(state, text::slice(tool, 0, length));
+  say(state, "\"");
+  say_shown(state, text::slice(tool, length));
+  say(state, "\n");
 }
 
 // The end of each unquoted part of `tool` that ends at a blank after its first word: the
@@ -54,7 +54,7 @@ void each_longer_name(std::string_view tool, Each each) {
 // A program path with a blank that is not in double quotes. Windows tries the longer names in
 // turn and may start one, but the tool then gets its path's later words as arguments of its
 // own; Linux never tries them. Either way the line to write quotes the path.
-void explain_unquoted_blank(const Plan& plan, const platform::StartProbe& probe) {
+void explain_unquoted_blank(State& state, const Plan& plan, const platform::StartProbe& probe) {
   const std::string_view tool = plan.tool_command;
   std::size_t named = 0;
   each_longer_name(tool, [&](std::size_t end) {
@@ -85,42 +85,45 @@ void explain_unquoted_blank(const Plan& plan, const platform::StartProbe& probe)
     return;
   }
   if (probe.starts) {
-    say("  hint: the program's path holds a blank and is not in double quotes: Windows found it "
+    say(state,
+        "  hint: the program's path holds a blank and is not in double quotes: Windows found it "
         "by trying longer names, and the tool gets the rest of its path as arguments:");
     const int count =
         platform::split_command_line(plan.command_line, split_text, sizeof split_text, split_words,
                                      sizeof split_words / sizeof split_words[0]);
     for (int i = 0; i < count; ++i) {
-      say(" [");
-      say_shown(split_words[i]);
-      say("]");
+      say(state, " [");
+      say_shown(state, split_words[i]);
+      say(state, "]");
     }
-    say("\n        write instead:\n");
+    say(state, "\n        write instead:\n");
   } else {
-    say("  hint: the program's path holds a blank and is not in double quotes, so zerudud takes "
+    say(state,
+        "  hint: the program's path holds a blank and is not in double quotes, so zerudud takes "
         "its first word for the program (it runs no shell); write:\n");
   }
-  say_quoted_line(plan.family, tool, named);
+  say_quoted_line(state, plan.family, tool, named);
 }
 
 // A batch file runs under cmd.exe, which expands %NAME% in its arguments, the project path too.
-void explain_batch_tool(std::string_view program, const char* project_path) {
+void explain_batch_tool(State& state, std::string_view program, const char* project_path) {
   const std::string_view project(project_path);
   const std::string_view ending = text::slice(program, program.size() < 4 ? 0 : program.size() - 4);
   if ((same_ignoring_case(ending, ".cmd") || same_ignoring_case(ending, ".bat")) &&
       project.find('%') != std::string_view::npos) {
-    say("  hint: the tool is a batch file; cmd.exe expands %NAME% in its arguments, so the "
+    say(state,
+        "  hint: the tool is a batch file; cmd.exe expands %NAME% in its arguments, so the "
         "project path may reach it changed\n");
   }
 }
 
 }  // namespace
 
-StartSeen explain_start(const Plan& plan) {
+StartSeen explain_start(State& state, const Plan& plan) {
   StartSeen seen;
-  say("\nStart\n  command line: ");
-  say_shown(plan.command_line);
-  say("\n");
+  say(state, "\nStart\n  command line: ");
+  say_shown(state, plan.command_line);
+  say(state, "\n");
   const std::string_view tool = plan.tool_command;
   // The program name by the rule both platforms follow: CreateProcess's.
   const int words =
@@ -129,13 +132,13 @@ StartSeen explain_start(const Plan& plan) {
   const std::string_view name = words > 0 ? program_words[0] : std::string_view();
   seen.program = name;
   if (platform::argument_vector(plan.command_line, plan.project_path, arguments) > 0) {
-    say("  argument vector:");
+    say(state, "  argument vector:");
     for (int i = 0; i < arguments.count; ++i) {
-      say(" [");
-      say_shown(arguments.args[i]);
-      say("]");
+      say(state, " [");
+      say_shown(state, arguments.args[i]);
+      say(state, "]");
     }
-    say("\n");
+    say(state, "\n");
   }
   // The system's own answer, asked without running the tool; where it would not be asked, the
   // files judged as it judges them.
@@ -144,37 +147,39 @@ StartSeen explain_start(const Plan& plan) {
   seen.found = probe.program[0] != '\0';
   seen.executable = probe.starts;
   if (probe.starts) {
-    say(answered ? "  the system starts " : "  judged from the files, the system would start ");
-    say_quoted(probe.program);
-    say("\n");
-    explain_unquoted_blank(plan, probe);
-    explain_batch_tool(probe.program, plan.project_path);
+    say(state,
+        answered ? "  the system starts " : "  judged from the files, the system would start ");
+    say_quoted(state, probe.program);
+    say(state, "\n");
+    explain_unquoted_blank(state, plan, probe);
+    explain_batch_tool(state, probe.program, plan.project_path);
     seen.status = kStarted;
     return seen;
   }
-  say(answered ? "  the system refuses to start it: "
-               : "  judged from the files, the system would refuse to start it: ");
-  say(probe.reason);
+  say(state, answered ? "  the system refuses to start it: "
+                      : "  judged from the files, the system would refuse to start it: ");
+  say(state, probe.reason);
   seen.reason = probe.reason;
   // A bare name that is nowhere: every folder of the search path was tried in vain.
   if (probe.not_found && name.find_first_of("/\\") == std::string_view::npos) {
-    say(" (");
-    say_quoted(name);
-    say(" is in no folder of the search path)");
+    say(state, " (");
+    say_quoted(state, name);
+    say(state, " is in no folder of the search path)");
   } else if (probe.program[0] != '\0') {
-    say(" (");
-    say_quoted(probe.program);
-    say(")");
+    say(state, " (");
+    say_quoted(state, probe.program);
+    say(state, ")");
   }
-  say("\n");
+  say(state, "\n");
   if (words <= 0) {
-    say("  the command names no program\n");
+    say(state, "  the command names no program\n");
   }
   if (probe.no_process) {
-    say("  hint: no new process can be made now: the user's limit of processes (ulimit -u) or the "
+    say(state,
+        "  hint: no new process can be made now: the user's limit of processes (ulimit -u) or the "
         "system's memory is reached\n");
   }
-  explain_unquoted_blank(plan, probe);
+  explain_unquoted_blank(state, plan, probe);
   return seen;
 }
 

@@ -1,7 +1,8 @@
-#include "launcher/summary.hpp"
+#include "explain/summary.hpp"
 
 #include <cstring>
 
+#include "explain/families.hpp"
 #include "platform/platform.hpp"
 #include "text/decimal.hpp"
 #include "text/slice.hpp"
@@ -43,8 +44,6 @@ std::string_view base_name(std::string_view path) {
   return text::slice(path, platform::directory_length(path));
 }
 
-// A link beside the launcher is not the file to edit: the file it leads to is.
-char settings_target[platform::kPathBytes];
 char shown_path[platform::kPathBytes];
 
 // A path as the user finds it: in full, and for the settings file, past a link.
@@ -56,10 +55,12 @@ void note_path(Sentence& sentence, const char* path) {
   }
 }
 
-void note_settings_file(Sentence& sentence, const char* settings_path) {
+// A link beside the launcher is not the file to edit: the file it leads to is.
+void note_settings_file(Sentence& sentence, const char* settings_path,
+                        const char* settings_target) {
   if (settings_path == nullptr) {
     sentence.note(kSettingsFileName);
-  } else if (platform::link_target(settings_path, settings_target, sizeof settings_target) == 0) {
+  } else if (settings_target != nullptr) {
     sentence.note(settings_target);
   } else {
     note_path(sentence, settings_path);
@@ -101,11 +102,11 @@ void note_settings_unreadable(Sentence& sentence, const SettingsLookup* lookup) 
 
 // The line that keeps `family` from its tool, and how to write it.
 void note_line_fix(Sentence& sentence, const LineNote& note, Family family,
-                   const char* settings_path) {
+                   const char* settings_path, const char* settings_target) {
   sentence.note("Line ");
   sentence.note(static_cast<long long>(note.number));
   sentence.note(" of ");
-  note_settings_file(sentence, settings_path);
+  note_settings_file(sentence, settings_path, settings_target);
   if (note.kind == LineKind::tool_command) {
     sentence.note(" sets no tool for ");
     sentence.note(family_entry(family).key);
@@ -199,13 +200,14 @@ void note_line(const LineVerdict& verdict, SettingsNotes& notes) {
   note.text[kept] = '\0';
 }
 
-std::size_t summarize(const SummaryFacts& facts, char* out, std::size_t size) {
+std::size_t summarize(const Facts& facts, const Plan& plan, const Outcome& outcome, char* out,
+                      std::size_t size) {
   Sentence sentence{out, size};
   out[0] = '\0';
-  const Plan& plan = *facts.plan;
   const std::string_view name =
       facts.project_path != nullptr ? base_name(facts.project_path) : std::string_view();
-  switch (facts.status) {
+  const char* const settings_path = facts.settings_read ? facts.settings_path : nullptr;
+  switch (outcome.status) {
     case kNoProjectArgument:
       sentence.note(
           "No project file was given: open a project file with zerudud, or drop one on "
@@ -223,19 +225,17 @@ std::size_t summarize(const SummaryFacts& facts, char* out, std::size_t size) {
       sentence.note("The project ");
       sentence.note(name);
       sentence.note(" names no tool: zerudud looks in its text for ");
-      for (std::size_t i = 0; i < kFamilyCount; ++i) {
-        sentence.note(i == 0 ? "" : i + 1 == kFamilyCount ? " or " : ", ");
-        sentence.note(kFamilies[i].tag);
-      }
+      list_families(FamilyName::tag, ", ", " or ",
+                    [&](std::string_view text) { sentence.note(text); });
       sentence.note(", written exactly so, and found none; add the one of its tool");
       break;
     case kNoToolConfigured: {
       const LineNote* const note =
-          facts.notes != nullptr && facts.notes->lines[plan.family - 1].number != 0
-              ? &facts.notes->lines[plan.family - 1]
+          outcome.notes != nullptr && outcome.notes->lines[plan.family - 1].number != 0
+              ? &outcome.notes->lines[plan.family - 1]
               : nullptr;
       if (note != nullptr) {
-        note_line_fix(sentence, *note, plan.family, facts.settings_path);
+        note_line_fix(sentence, *note, plan.family, settings_path, outcome.settings_target);
         break;
       }
       sentence.note("No tool is set for ");
@@ -246,7 +246,7 @@ std::size_t summarize(const SummaryFacts& facts, char* out, std::size_t size) {
       note_key(sentence, plan.family);
       sentence.note(kSeparator);
       sentence.note("\" followed by the tool's command to ");
-      note_settings_file(sentence, facts.settings_path);
+      note_settings_file(sentence, settings_path, outcome.settings_target);
       break;
     }
     case kToolNotStarted:
@@ -259,7 +259,7 @@ std::size_t summarize(const SummaryFacts& facts, char* out, std::size_t size) {
         sentence.note(static_cast<long long>(platform::kCommandLineSize - 1));
         sentence.note("; move the project to a shorter folder, or shorten the tool's path");
       } else {
-        const FailedStart& start = facts.start;
+        const StartSeen& start = outcome.start;
         sentence.note("The ");
         sentence.note(family_entry(plan.family).key);
         sentence.note(" tool for ");

@@ -1,4 +1,4 @@
-#include "launcher/summary.hpp"
+#include "explain/summary.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +23,9 @@ SettingsNotes notes_of(std::string_view ini) {
   return notes;
 }
 
-std::string sentence_of(const SummaryFacts& facts) {
+std::string sentence_of(const Facts& facts, const Plan& plan, const Outcome& outcome) {
   char out[2048];
-  const std::size_t length = summarize(facts, out, sizeof out);
+  const std::size_t length = summarize(facts, plan, outcome, out, sizeof out);
   EXPECT_EQ(std::strlen(out), length);
   return std::string(out, length);
 }
@@ -56,7 +56,7 @@ TEST(Summary, SaysWhyTheToolDidNotStartAndWhatToDo) {
     const char* project;
     const SettingsLookup* lookup;
     const char* settings_path;
-    FailedStart start;
+    StartSeen start;
     const char* want;
   };
   const Plan plain;
@@ -147,7 +147,7 @@ TEST(Summary, SaysWhyTheToolDidNotStartAndWhatToDo) {
        "p.prj",
        nullptr,
        nullptr,
-       {"muk.exe", false, false, {}},
+       {kToolNotStarted, true, "muk.exe", false, false, {}},
        "The MUK tool for p.prj did not start: muk.exe was not found; the command line was "
        "muk.exe \"p.prj\""},
       {"program not runnable",
@@ -156,7 +156,7 @@ TEST(Summary, SaysWhyTheToolDidNotStartAndWhatToDo) {
        "p.prj",
        nullptr,
        nullptr,
-       {"muk.exe", true, false, {}},
+       {kToolNotStarted, true, "muk.exe", true, false, {}},
        "The MUK tool for p.prj did not start: muk.exe cannot be run; the command line was "
        "muk.exe \"p.prj\""},
       {"program runnable, start failed",
@@ -165,7 +165,7 @@ TEST(Summary, SaysWhyTheToolDidNotStartAndWhatToDo) {
        "p.prj",
        nullptr,
        nullptr,
-       {"muk.exe", true, true, {}},
+       {kToolNotStarted, true, "muk.exe", true, true, {}},
        "The MUK tool for p.prj did not start: muk.exe could not be started; the command line was "
        "muk.exe \"p.prj\""},
       {"the system's own words",
@@ -174,7 +174,7 @@ TEST(Summary, SaysWhyTheToolDidNotStartAndWhatToDo) {
        "p.prj",
        nullptr,
        nullptr,
-       {"muk", false, false, "Exec format error"},
+       {kToolNotStarted, true, "muk", false, false, "Exec format error"},
        "The MUK tool for p.prj did not start: muk: Exec format error; the command line was "
        "muk.exe \"p.prj\""},
       {"no program",
@@ -189,15 +189,33 @@ TEST(Summary, SaysWhyTheToolDidNotStartAndWhatToDo) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SummaryFacts facts;
-    facts.status = c.status;
-    facts.plan = c.plan;
+    Facts facts;
     facts.project_path = c.project;
     facts.lookup = c.lookup;
+    facts.settings_read = c.settings_path != nullptr;
     facts.settings_path = c.settings_path;
-    facts.start = c.start;
-    EXPECT_EQ(sentence_of(facts), c.want);
+    Outcome outcome;
+    outcome.status = c.status;
+    outcome.start = c.start;
+    EXPECT_EQ(sentence_of(facts, *c.plan, outcome), c.want);
   }
+}
+
+// A settings file that is a link is not the file to edit: the sentence names the file that the
+// caller found it leads to.
+TEST(Summary, NamesTheFileTheSettingsLinkLeadsTo) {
+  Plan pexo;
+  pexo.family = kPexo;
+  Facts facts;
+  facts.project_path = "p.prj";
+  facts.settings_read = true;
+  facts.settings_path = "/usr/lib/z/ZERUDUD.ini";
+  Outcome outcome;
+  outcome.status = kNoToolConfigured;
+  outcome.settings_target = "/etc/z/ZERUDUD.ini";
+  EXPECT_EQ(sentence_of(facts, pexo, outcome),
+            "No tool is set for PEXO projects such as p.prj: add a line \"ZUD_OVOD_PEXO = \" "
+            "followed by the tool's command to /etc/z/ZERUDUD.ini");
 }
 
 // A family without a tool because of a line the user wrote for it: the sentence names that line,
@@ -257,25 +275,26 @@ TEST(Summary, NamesTheLineThatKeepsTheFamilyFromItsTool) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const SettingsNotes notes = notes_of(c.ini);
-    SummaryFacts facts;
-    facts.status = kNoToolConfigured;
-    facts.plan = &pexo;
+    Facts facts;
     facts.project_path = "p.prj";
+    facts.settings_read = true;
     facts.settings_path = "/opt/z/ZERUDUD.ini";
-    facts.notes = &notes;
-    EXPECT_EQ(sentence_of(facts), c.want);
+    Outcome outcome;
+    outcome.status = kNoToolConfigured;
+    outcome.notes = &notes;
+    EXPECT_EQ(sentence_of(facts, pexo, outcome), c.want);
   }
 }
 
 // A sentence longer than its buffer keeps what fits and ends in "...", zero-terminated.
 TEST(Summary, CutsWhatDoesNotFit) {
   const Plan plan;
-  SummaryFacts facts;
-  facts.status = kProjectUnreadable;
-  facts.plan = &plan;
+  Facts facts;
   facts.project_path = "a-very-long-name.prj";
+  Outcome outcome;
+  outcome.status = kProjectUnreadable;
   char out[20];
-  const std::size_t length = summarize(facts, out, sizeof out);
+  const std::size_t length = summarize(facts, plan, outcome, out, sizeof out);
   EXPECT_EQ(std::string(out), "The project file...");
   EXPECT_EQ(length, 19u);
 }

@@ -1,0 +1,73 @@
+// The explanation of a run, apart from the run itself: one plain sentence that says why a run did
+// not start its tool and what to change, for a person who saw no console (the Linux desktop
+// notification of zerudud-check --open and the message box of the Windows desktop launcher both
+// show it), and the facts that zerudud-check's report and that sentence both render. The
+// launcher never links it.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "launcher/launcher.hpp"
+#include "settings/settings.hpp"
+
+namespace zerudud {
+
+/// What is known of a tool's start, asked of the system without running the tool: whether it
+/// would start, the program its command names, and the system's own words for why it would not,
+/// or else whether the system finds the program and may run it.
+struct StartSeen {
+  int status = kToolNotStarted;  // kStarted, or kToolNotStarted when the start would fail
+  bool certain = true;           // false where the system refused the probe: judged from the files
+  std::string_view program;      // the program that the command names; empty when none
+  bool found = false;            // a file of that name exists where the system looks
+  bool executable = false;       // the system may run it
+  std::string_view reason;       // the system's own words; empty when not known
+};
+
+/// A settings line kept for the sentence: one that says why a family has no tool.
+struct LineNote {
+  int number = 0;  // 0: no line kept
+  LineKind kind = LineKind::comment;
+  std::size_t length = 0;  // the piece's length as read, its line feed included
+  bool whole = true;       // the piece holds the whole line (it ends in its line feed)
+  char text[kMaxSettingsLine + 1] = {};  // the piece without its line feed, cut at 255 bytes
+};
+
+/// What the sentence needs of the settings lines, per family: the first line passed over or
+/// reported that seems meant to set its tool, else the last line that set an empty command.
+struct SettingsNotes {
+  LineNote lines[kFamilyCount];
+};
+
+/// Keeps in `notes` what `verdict` tells of a family's tool (an Observer's `line` callback
+/// hands it every verdict in turn).
+void note_line(const LineVerdict& verdict, SettingsNotes& notes);
+
+/// What a run's sentence needs beyond its facts and its plan: how it ended, and what its
+/// observers and the system told of it.
+struct Outcome {
+  int status = kStarted;
+  StartSeen start;                       // for kToolNotStarted when the plan starts the tool
+  const SettingsNotes* notes = nullptr;  // the lines kept as the settings were read; may be null
+  // The file that the settings file read is a link to, the one to edit (platform::link_target);
+  // null when it is no link. The caller resolves it: the sentence asks the system nothing.
+  const char* settings_target = nullptr;
+};
+
+/// Writes the sentence for a run of `facts` and `plan` that ended as `outcome` says into `out`
+/// (`size` bytes, at least 4), zero-terminated: the cause and its fix, in sentence case; a
+/// sentence too long for it ends in "...". Empty for kStarted and unknown statuses. Returns its
+/// length.
+std::size_t summarize(const Facts& facts, const Plan& plan, const Outcome& outcome, char* out,
+                      std::size_t size);
+
+/// The sentence for a run whose outcome was not the one foreseen: "The run of zerudud ended
+/// with status N for NAME: MEANING", written as summarize writes. Returns its length.
+std::size_t summarize_status(int status, const char* project_path, char* out, std::size_t size);
+
+/// The line that ends every sentence's message: where the whole story is told (zerudud-check,
+/// through the project's "Explain with zerudud-check" verb), in the platform's words.
+std::string_view explain_pointer();
+
+}  // namespace zerudud

@@ -1,0 +1,124 @@
+#include "check/check.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace zerudud::check {
+namespace {
+
+// A folder of its own with a settings file and two projects, removed at the end.
+class TwoProjects : public testing::Test {
+ protected:
+  void SetUp() override {
+    char folder[] = "/tmp/zcheck.XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    dir_ = folder;
+    write("ZERUDUD.ini", "ZUD_OVOD_TOLV = \n# tools\n");
+    write("a.proj", "x <cpu>TOLV <cpu>MUK\n");
+    write("b.proj", "nothing <CPU>muk\n");
+  }
+  void TearDown() override {
+    for (const char* name : {"ZERUDUD.ini", "a.proj", "b.proj"}) {
+      std::remove((dir_ + "/" + name).c_str());
+    }
+    std::remove(dir_.c_str());
+  }
+
+  void write(const char* name, const std::string& text) {
+    FILE* file = std::fopen((dir_ + "/" + name).c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+  }
+
+  // The report and status of zerudud-check on `project`, with the settings file given; the
+  // folder shows as DIR.
+  std::string report_of(const char* project, int& status) {
+    const std::string settings = dir_ + "/ZERUDUD.ini";
+    const std::string path = dir_ + "/" + project;
+    std::vector<std::string> words = {dir_ + "/zerudud-check", "--settings", settings, path};
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+      argv.push_back(word.data());
+    }
+    bool wait = false;
+    std::string report;
+    const Writer out = {[](void* context, std::string_view text) {
+                          static_cast<std::string*>(context)->append(text);
+                        },
+                        &report};
+    status = run(static_cast<int>(argv.size()), argv.data(), wait, out);
+    for (std::size_t at = report.find(dir_); at != std::string::npos; at = report.find(dir_)) {
+      report.replace(at, dir_.size(), "DIR");
+    }
+    return report;
+  }
+
+  std::string dir_;
+};
+
+constexpr const char* kSettingsPart =
+    "Settings file: DIR/ZERUDUD.ini\n"
+    "  given with --settings\n"
+    "\n"
+    "Settings lines\n"
+    "  line 1: tool command for TOLV: \"\"\n"
+    "          an empty command: no tool is configured for this family\n"
+    "  line 2: comment\n"
+    "\n"
+    "Tool commands\n"
+    "  TOLV: none configured\n"
+    "  MUK:  none configured\n"
+    "  PEXO: none configured\n";
+
+// Each explanation starts afresh: what one project's report saw (its settings lines, its tags)
+// shows in no later report of the same process.
+TEST_F(TwoProjects, ExplainedInOneProcessEachGetsItsOwnReport) {
+  const std::string report_a = std::string(kSettingsPart) +
+                               "\n"
+                               "Project: \"DIR/a.proj\"\n"
+                               "  deciding tag: <cpu>TOLV at line 1, column 3 (piece 1 of that "
+                               "line; a piece \n"
+                               "      is a line, or 254 characters of a longer one)\n"
+                               "  also in that piece: <cpu>MUK at column 13\n"
+                               "  TOLV wins: within the first piece that holds a tag, TOLV "
+                               "before MUK before \n"
+                               "      PEXO\n"
+                               "\n"
+                               "What zerudud does\n"
+                               "  zerudud prints on standard output: \"TOOL NOT IDENTIFIED, "
+                               "CAN'T LAUNCH \n"
+                               "      PROJECT\\n\"\n"
+                               "  then it waits for a key on the terminal\n"
+                               "\n"
+                               "status -6: no tool is configured for the project's family\n"
+                               "settings file: DIR/ZERUDUD.ini\n";
+  const std::string report_b = std::string(kSettingsPart) +
+                               "\n"
+                               "Project: \"DIR/b.proj\"\n"
+                               "  no family tag: looked for <cpu>TOLV, <cpu>MUK and <cpu>PEXO, "
+                               "matched exactly\n"
+                               "  guess: \"<CPU>muk\" at line 1, column 9 may be meant as a tag: "
+                               "tags match only \n"
+                               "      in their exact letter case\n"
+                               "\n"
+                               "What zerudud does\n"
+                               "  prints nothing\n"
+                               "\n"
+                               "status 1: the project holds no family tag\n"
+                               "settings file: DIR/ZERUDUD.ini\n";
+  int status = 0;
+  EXPECT_EQ(report_of("a.proj", status), report_a);
+  EXPECT_EQ(status, -6);
+  EXPECT_EQ(report_of("b.proj", status), report_b);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(report_of("a.proj", status), report_a);
+  EXPECT_EQ(status, -6);
+}
+
+}  // namespace
+}  // namespace zerudud::check

@@ -88,8 +88,8 @@ struct Start {
   std::string_view program;
   /// The tool command's words split by the Windows rules, then the project path as its own last
   /// word, unchanged, then null: on Linux the argument vector that the system is handed; on
-  /// Windows the words that the tool's C runtime reads from its command line. Null when the
-  /// command names no program.
+  /// Windows the words that the tool's C runtime reads from its command line (when the tool
+  /// command closes its double quotes). Null when the command names no program.
   const char* const* words = nullptr;
   int word_count = 0;  // the project path included
   /// Windows: the command line that CreateProcessW is handed, zero-terminated: the tool command

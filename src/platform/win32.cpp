@@ -107,8 +107,8 @@ std::size_t wide_command_line(std::string_view tool_command, std::string_view pr
 }
 
 // The prepared start (Start): its wide command line, and the tool command's words, then the
-// project path and a null. In UTF-8 a code unit takes at most three bytes (and a byte of the
-// ANSI code page at least one unit), so the words of a command that fits always fit their text;
+// project path and a null. A code unit takes at most three bytes in UTF-8 and two in an ANSI
+// code page, so the words of a command that fits always fit their text (kCommandLineBytes);
 // every word but the last ends at a blank, so they fit their slots too.
 wchar_t start_line[kCommandLineSize];
 char start_text[kCommandLineBytes];

@@ -8,7 +8,6 @@
 
 #include "explain/summary.hpp"
 #include "launcher/launcher.hpp"
-#include "platform/command_line.hpp"
 #include "platform/desktop.hpp"
 #include "platform/platform.hpp"
 #include "platform/program.hpp"
@@ -80,7 +79,7 @@ void collect(void* /*context*/, const Message& message) {
 void no_wait(void* /*context*/) {}
 
 int start_tool(void* /*context*/, const Plan& plan) {
-  return platform::start_process(plan.command_line, plan.project_path);
+  return platform::start_process(plan.start);
 }
 
 constexpr Effects kDesktopEffects = {collect, no_wait, start_tool, nullptr};
@@ -111,20 +110,16 @@ void on_line(void* /*context*/, const LineVerdict& verdict) {
   note_line(verdict, notes);
 }
 platform::StartProbe probe;
-char program_text[platform::kCommandLineSize];
-const char* program_words[platform::kCommandLineSize / 2 + 2];
 
 // Why the start failed, in the system's own words: it is asked again, in the way that runs
 // nothing of the tool's.
 StartSeen ask_about_failed_start(const Plan& plan) {
   StartSeen start;
-  if (platform::split_command_line(plan.tool_command, program_text, sizeof program_text,
-                                   program_words,
-                                   sizeof program_words / sizeof program_words[0]) <= 0) {
+  if (plan.start.word_count <= 0) {
     return start;
   }
-  start.program = program_words[0];
-  if (platform::probe_start(plan.command_line, plan.project_path, probe) == 0 && !probe.starts) {
+  start.program = plan.start.program;
+  if (platform::probe_start(plan.start, probe) == 0 && !probe.starts) {
     start.reason = probe.reason;
   }
   return start;

@@ -1,7 +1,6 @@
 // The start part of zerudud-check's report: the command line, on Linux the argument vector,
 // and the program the system would find for it.
 #include "check/report.hpp"
-#include "platform/command_line.hpp"
 #include "platform/platform.hpp"
 #include "text/slice.hpp"
 
@@ -11,14 +10,18 @@ namespace zerudud::check {
 
 namespace {
 
-platform::ArgumentVector arguments;
 platform::StartProbe probe;
-char program_name[platform::kCommandLineSize];
-const char* program_words[platform::kCommandLineSize / 2 + 2];
 
 char prefix_path[platform::kCommandLineBytes];
-char split_text[platform::kCommandLineBytes];
-const char* split_words[platform::kCommandLineSize / 2 + 2];
+
+// The start's words, each in brackets.
+void say_words(State& state, const platform::Start& start) {
+  for (int i = 0; i < start.word_count; ++i) {
+    say(state, " [");
+    say_shown(state, start.words[i]);
+    say(state, "]");
+  }
+}
 
 // The line of the settings file that sets `family`'s command to `tool` with its first
 // `length` bytes in double quotes.
@@ -88,14 +91,7 @@ void explain_unquoted_blank(State& state, const Plan& plan, const platform::Star
     say(state,
         "  hint: the program's path holds a blank and is not in double quotes: Windows found it "
         "by trying longer names, and the tool gets the rest of its path as arguments:");
-    const int count =
-        platform::split_command_line(plan.command_line, split_text, sizeof split_text, split_words,
-                                     sizeof split_words / sizeof split_words[0]);
-    for (int i = 0; i < count; ++i) {
-      say(state, " [");
-      say_shown(state, split_words[i]);
-      say(state, "]");
-    }
+    say_words(state, plan.start);
     say(state, "\n        write instead:\n");
   } else {
     say(state,
@@ -124,25 +120,18 @@ StartSeen explain_start(State& state, const Plan& plan) {
   say(state, "\nStart\n  command line: ");
   say_shown(state, plan.command_line);
   say(state, "\n");
-  const std::string_view tool = plan.tool_command;
-  // The program name by the rule both platforms follow: CreateProcess's.
-  const int words =
-      platform::split_command_line(tool, program_name, sizeof program_name, program_words,
-                                   sizeof program_words / sizeof program_words[0]);
-  const std::string_view name = words > 0 ? program_words[0] : std::string_view();
+  const platform::Start& start = plan.start;
+  const std::string_view name = start.program;
   seen.program = name;
-  if (platform::argument_vector(plan.command_line, plan.project_path, arguments) > 0) {
+  // Linux hands the system the words themselves; Windows hands it the command line.
+  if (start.command_line == nullptr && start.word_count > 0) {
     say(state, "  argument vector:");
-    for (int i = 0; i < arguments.count; ++i) {
-      say(state, " [");
-      say_shown(state, arguments.args[i]);
-      say(state, "]");
-    }
+    say_words(state, start);
     say(state, "\n");
   }
   // The system's own answer, asked without running the tool; where it would not be asked, the
   // files judged as it judges them.
-  const bool answered = platform::probe_start(plan.command_line, plan.project_path, probe) == 0;
+  const bool answered = platform::probe_start(start, probe) == 0;
   seen.certain = answered;
   seen.found = probe.program[0] != '\0';
   seen.executable = probe.starts;
@@ -171,7 +160,7 @@ StartSeen explain_start(State& state, const Plan& plan) {
     say(state, ")");
   }
   say(state, "\n");
-  if (words <= 0) {
+  if (start.word_count <= 0) {
     say(state, "  the command names no program\n");
   }
   if (probe.no_process) {

@@ -163,22 +163,23 @@ struct Plan {
   bool waits_for_key = false;  // after the messages
   bool starts_tool = false;
   Family family = kNoFamily;
-  std::string_view tool_command;        // the family's command, when one is configured
-  std::string_view command_line;        // what would be started, when the plan starts the tool
-  std::size_t command_line_length = 0;  // its length in characters (build_command_line)
+  std::string_view tool_command;  // the family's command, when one is configured
+  platform::Start start;          // what the system is handed, when a tool command is configured
+  // The command line as messages and reports show it, when the plan starts the tool: the tool
+  // command exactly as configured, a blank, and the project path in double quotes.
+  std::string_view command_line;
+  std::size_t command_line_length = 0;  // start.length, when a tool command is configured
   const char* project_path = nullptr;
 };
 
-/// Builds the tool's command line in `buffer`: the tool command exactly as configured, a blank,
-/// and the project path in double quotes. Returns the length that line has in the characters
-/// that the system counts (platform::command_line_length); only when it is below
-/// kCommandLineSize is it written, zero-terminated. A line that does not fit is never cut: a cut
-/// one would start something that was not asked for. (Its bytes always fit the buffer then; a
-/// line whose bytes did not would count as too long, by its length in bytes.)
-std::size_t build_command_line(std::string_view tool_command, std::string_view project_path,
-                               char (&buffer)[platform::kCommandLineBytes]);
+/// Writes the command line as it is shown (Plan::command_line) into `buffer`, zero-terminated,
+/// and returns it. It is shown only for a start of fewer than kCommandLineSize characters, whose
+/// bytes always fit; one that did not would be shown empty, never cut.
+std::string_view shown_command_line(std::string_view tool_command, std::string_view project_path,
+                                    char (&buffer)[platform::kCommandLineBytes]);
 
-/// Decides the run from `facts`, building the command line in `command_line`.
+/// Decides the run from `facts`, preparing the start and writing the shown command line into
+/// `command_line`.
 Plan plan_run(const Facts& facts, char (&command_line)[platform::kCommandLineBytes]);
 
 /// What carrying out a plan does to the world, handed in: the launcher's effects print, wait

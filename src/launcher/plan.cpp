@@ -25,15 +25,12 @@ std::string_view status_meaning(int status) {
   return "unknown status";
 }
 
-std::size_t build_command_line(std::string_view tool_command, std::string_view project_path,
-                               char (&buffer)[platform::kCommandLineBytes]) {
-  const std::size_t length = platform::command_line_length(tool_command, project_path);
+std::string_view shown_command_line(std::string_view tool_command, std::string_view project_path,
+                                    char (&buffer)[platform::kCommandLineBytes]) {
   const std::size_t bytes = tool_command.size() + 2 + project_path.size() + 1;
-  if (length >= platform::kCommandLineSize) {
-    return length;
-  }
   if (bytes >= sizeof buffer) {
-    return bytes;
+    buffer[0] = '\0';
+    return {};
   }
   char* at = buffer;
   std::memcpy(at, tool_command.data(), tool_command.size());
@@ -44,7 +41,7 @@ std::size_t build_command_line(std::string_view tool_command, std::string_view p
   at += project_path.size();
   *at++ = '"';
   *at = '\0';
-  return length;
+  return {buffer, bytes};
 }
 
 // The checks in their fixed order: argument, project file, settings file, tag, tool command,
@@ -81,15 +78,15 @@ Plan plan_run(const Facts& facts, char (&command_line)[platform::kCommandLineByt
     plan.status = kNoToolConfigured;
     return plan;
   }
-  plan.command_line_length =
-      build_command_line(plan.tool_command, facts.project_path, command_line);
+  platform::prepare_start(plan.tool_command, facts.project_path, plan.start);
+  plan.command_line_length = plan.start.length;
   if (plan.command_line_length >= platform::kCommandLineSize) {
     add(plan, Stream::err, "Command line too long (%d characters), tool not started\n", {},
         static_cast<long long>(plan.command_line_length));
     plan.status = kToolNotStarted;
     return plan;
   }
-  plan.command_line = std::string_view(command_line);
+  plan.command_line = shown_command_line(plan.tool_command, facts.project_path, command_line);
   plan.starts_tool = true;
   plan.status = kStarted;
   return plan;

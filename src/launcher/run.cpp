@@ -32,7 +32,7 @@ void wait_for_key(void* /*context*/) {
 }
 
 int start_tool(void* /*context*/, const Plan& plan) {
-  return platform::start_process(plan.command_line, plan.project_path);
+  return platform::start_process(plan.start);
 }
 
 // The effects of a real run.

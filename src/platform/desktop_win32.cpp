@@ -8,6 +8,7 @@
 
 #include "platform/desktop.hpp"
 #include "text/slice.hpp"
+#include "text/utf16.hpp"
 #include "text/utf8.hpp"
 
 namespace zerudud::platform {
@@ -33,9 +34,11 @@ void show_failure(std::string_view text, bool warning) {
       }
       length += next > 0 ? next : 1;
     }
-    const int units =
-        ::MultiByteToWideChar(utf8 ? CP_UTF8 : CP_ACP, 0, text.data(), static_cast<int>(length),
-                              box_text + used, static_cast<int>(kBoxUnits - 1 - used));
+    // Only the ANSI code page takes the system; UTF-8 converts by the rules of text/utf16.hpp.
+    const long units =
+        utf8 ? text::utf8_to_utf16(text::slice(text, 0, length), box_text + used, kBoxUnits - used)
+             : ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(length),
+                                     box_text + used, static_cast<int>(kBoxUnits - 1 - used));
     if (units <= 0) {
       break;
     }

@@ -1,13 +1,11 @@
 // The Windows entry point. The executables are linked with -municode: the runtime splits the
 // wide command line (GetCommandLineW) by its usual rules, the rules of the ANSI arguments, and
 // starts here; each argument goes on as UTF-8, with every character it holds.
-#define WIN32_LEAN_AND_MEAN
-#define NOMINMAX
-#include <windows.h>
-
 #include <cstddef>
+#include <cwchar>
 
 #include "platform/program.hpp"
+#include "text/utf16.hpp"
 
 // The runtime expands wildcards in the arguments when this is nonzero, which would turn a
 // project path holding '*' or '?' into the name of some other file. mingw-w64 leaves it off
@@ -35,14 +33,13 @@ extern "C" int wmain(int argc, wchar_t** argv) {
   std::size_t used = 0;
   for (; count < argc && static_cast<std::size_t>(count) < kMostArguments; ++count) {
     // A lone surrogate, which no UTF-8 can hold, becomes U+FFFD.
-    const int length =
-        ::WideCharToMultiByte(CP_UTF8, 0, argv[count], -1, argument_text + used,
-                              static_cast<int>(sizeof argument_text - used), nullptr, nullptr);
-    if (length <= 0) {
+    const long length = zerudud::text::utf16_to_utf8(
+        argv[count], std::wcslen(argv[count]), argument_text + used, sizeof argument_text - used);
+    if (length < 0) {
       break;
     }
     arguments[count] = argument_text + used;
-    used += static_cast<std::size_t>(length);
+    used += static_cast<std::size_t>(length) + 1;
   }
   arguments[count] = nullptr;
   return zerudud::platform::program(count, arguments);

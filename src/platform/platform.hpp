@@ -4,7 +4,7 @@
 // Text crosses the seam as bytes. Paths and arguments are UTF-8 on Windows (the program's
 // arguments come from the wide command line, see program.hpp), which win32.cpp converts to and
 // from UTF-16 for the system; on Linux they are the file system's own bytes. A tool command is
-// the settings file's bytes as they stand (see command_line_length).
+// the settings file's bytes as they stand (see Start).
 #pragma once
 
 #include <cstddef>
@@ -74,21 +74,40 @@ int executable_path(char* buffer, std::size_t size);
 /// UTF-16 code units of `text` read as UTF-8, on Linux its bytes.
 std::size_t text_length(std::string_view text);
 
-/// The length, in the characters that the system's limits count, of the command line that
-/// `tool_command`, a blank and `project_path` in double quotes make, as start_process hands it
-/// to the system: on Windows in UTF-16 code units, with the tool command read as UTF-8 when it
-/// is well-formed UTF-8 and in the ANSI code page otherwise (so that a settings file written in
-/// the code page keeps its meaning), and the project path always as UTF-8; on Linux in bytes.
-std::size_t command_line_length(std::string_view tool_command, std::string_view project_path);
+/// What the system is handed to start a tool, prepared once by prepare_start and then started,
+/// probed and shown as it stands: nothing reads a command line back into its parts. Its texts
+/// live in the platform's static storage, so a later prepare_start replaces them.
+struct Start {
+  /// Its length in the characters that the 511-character limit counts: on Windows the UTF-16
+  /// code units of the command line, on Linux the bytes of the line that a Windows launcher
+  /// would hand over (the tool command, a blank and the project path in double quotes). From
+  /// kCommandLineSize on, nothing is started and nothing below is filled.
+  std::size_t length = 0;
+  /// The program's name as the system looks it up: the tool command's first word, by
+  /// CreateProcess's rule, in the bytes of the tool command. Empty when the command names none.
+  std::string_view program;
+  /// The tool command's words split by the Windows rules, then the project path as its own last
+  /// word, unchanged, then null: on Linux the argument vector that the system is handed; on
+  /// Windows the words that the tool's C runtime reads from its command line (when the tool
+  /// command closes its double quotes). Null when the command names no program.
+  const char* const* words = nullptr;
+  int word_count = 0;  // the project path included
+  /// Windows: the command line that CreateProcessW is handed, zero-terminated: the tool command
+  /// read as UTF-8 when it is well-formed UTF-8 and in the ANSI code page otherwise (so that a
+  /// settings file written in the code page keeps its meaning), a blank, and the project path,
+  /// always UTF-8, in double quotes. Null on Linux, which is handed `words`.
+  const wchar_t* command_line = nullptr;
+};
 
-/// Starts a tool and does not wait for it. `command_line` is the whole Windows command line
-/// (the tool command, a blank and `project_path` in double quotes, as build_command_line makes
-/// it). Windows hands it to the new process as it stands, converted to UTF-16 as
-/// command_line_length reads it; Linux starts the argument vector that argument_vector derives
-/// from it. The tool inherits the current directory, the environment and the standard streams.
-/// Returns 0 when the process was started, -1 when not (on Windows also when the command line
-/// holds kCommandLineSize characters or more).
-int start_process(std::string_view command_line, const char* project_path);
+/// Prepares the start of `tool_command` (the settings file's bytes as they stand) with
+/// `project_path`. This is the one place where a tool command is split into its words.
+void prepare_start(std::string_view tool_command, const char* project_path, Start& out);
+
+/// Starts a prepared tool and does not wait for it: Windows hands `start.command_line` to the
+/// new process as it stands, Linux starts `start.words`. The tool inherits the current
+/// directory, the environment and the standard streams. Returns 0 when the process was started,
+/// -1 when not (also when the start is too long or names no program).
+int start_process(const Start& start);
 
 /// What the system says of starting a tool, asked in a way that runs none of the tool's own
 /// code: on Windows the process is created suspended on exactly the launcher's command line and
@@ -103,7 +122,7 @@ struct StartProbe {
   char program[kPathBytes] = {};  // the file the system resolved and would run, or tried last
 };
 
-/// Asks the system whether start_process(command_line, project_path) would start the tool, and
+/// Asks the system whether start_process(start) would start the tool, and
 /// which file it would run, without running any of the tool's code. Returns 0 when the system
 /// answered (see `out.starts`); a process that cannot be made at all is such an answer, since
 /// start_process makes one too. Windows always answers. Linux asks through a child that the
@@ -113,20 +132,7 @@ struct StartProbe {
 /// returns -1 with `out` judged from the files: the launcher's own search, with each file judged
 /// as execve judges it (missing or not permitted, a program of this system, a "#!" line whose
 /// interpreter is judged the same way, or the format error).
-int probe_start(std::string_view command_line, const char* project_path, StartProbe& out);
-
-/// The arguments of a tool started from an argument vector.
-struct ArgumentVector {
-  char text[kCommandLineSize];                 // the words, zero-terminated one after another
-  const char* args[kCommandLineSize / 2 + 2];  // the words, then the project path, then null
-  int count = 0;
-};
-
-/// Fills `out` with the arguments start_process would start on this platform: the tool command
-/// of `command_line` split by the Windows rules, then `project_path` unchanged. Returns the
-/// count, 0 when the command holds no program, or -1 where programs start from the command line
-/// itself (Windows).
-int argument_vector(std::string_view command_line, const char* project_path, ArgumentVector& out);
+int probe_start(const Start& start, StartProbe& out);
 
 /// What the system would run for a program name, as far as can be known before the start.
 struct ProgramLookup {

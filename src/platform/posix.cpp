@@ -28,8 +28,11 @@ namespace zerudud::platform {
 
 namespace {
 
-// The tool's arguments for start_process.
-ArgumentVector tool_arguments;
+// The prepared start's words (Start::words): the tool command's, zero-terminated one after
+// another, and the slots that point to them, to the project path after them, and to the null
+// that ends them.
+char start_text[kCommandLineSize];
+const char* start_words[kCommandLineSize / 2 + 2];
 
 int descriptor(File file) {
   return static_cast<int>(file.handle);
@@ -318,10 +321,10 @@ int judge_exec(const char* file, char* const* /*argv*/, char* const* /*envp*/) {
 
 // The start judged where the system will not be asked: the launcher's own search, with each file
 // judged as execve judges it. Returns -1, with `out` filled.
-int judge_start(StartProbe& out) {
+int judge_start(const Start& start, StartProbe& out) {
   out.judged = true;
   judged_file[0] = '\0';
-  const int error = exec_search(tool_arguments.args, judge_exec);
+  const int error = exec_search(start.words, judge_exec);
   std::memcpy(out.program, judged_file, sizeof out.program);
   if (error == 0) {
     out.starts = true;
@@ -414,32 +417,30 @@ std::size_t text_length(std::string_view text) {
   return text.size();
 }
 
-std::size_t command_line_length(std::string_view tool_command, std::string_view project_path) {
-  return tool_command.size() + 2 + project_path.size() + 1;
-}
-
-int argument_vector(std::string_view command_line, const char* project_path, ArgumentVector& out) {
-  // The command line ends with a blank and the project path in double quotes; the tool command
-  // is what comes before. It is shorter than the command line, so the text always has room, and
-  // every word but the last ends at a blank, so the slots do too.
-  const std::size_t project_part = std::strlen(project_path) + 3;
-  const std::string_view tool = text::slice(
-      command_line, 0, command_line.size() - std::min(command_line.size(), project_part));
-  constexpr std::size_t kSlots = sizeof out.args / sizeof out.args[0];
-  // One slot stays free for the project path.
-  const int count = split_command_line(tool, out.text, sizeof out.text, out.args, kSlots - 1);
-  if (count <= 0) {
-    out.count = 0;
-    return 0;
+void prepare_start(std::string_view tool_command, const char* project_path, Start& out) {
+  out = Start{};
+  out.length = tool_command.size() + 2 + std::strlen(project_path) + 1;
+  if (out.length >= kCommandLineSize) {
+    return;
   }
-  out.args[count] = project_path;
-  out.args[count + 1] = nullptr;
-  out.count = count + 1;
-  return out.count;
+  // The tool command is shorter than the length, so its words always fit the text, and every
+  // word but the last ends at a blank, so they fit the slots too, with two to spare for the
+  // project path and the null.
+  constexpr std::size_t kSlots = sizeof start_words / sizeof start_words[0];
+  const int count =
+      split_command_line(tool_command, start_text, sizeof start_text, start_words, kSlots - 1);
+  if (count <= 0) {
+    return;
+  }
+  start_words[count] = project_path;
+  start_words[count + 1] = nullptr;
+  out.program = start_words[0];
+  out.words = start_words;
+  out.word_count = count + 1;
 }
 
-int start_process(std::string_view command_line, const char* project_path) {
-  if (argument_vector(command_line, project_path, tool_arguments) <= 0) {
+int start_process(const Start& start) {
+  if (start.word_count <= 0) {
     return -1;
   }
   // The child writes its error into the pipe when no exec succeeds; a successful exec closes
@@ -452,7 +453,7 @@ int start_process(std::string_view command_line, const char* project_path) {
   if (child == 0) {
     probe_pipe = report[1];
     prepare_tool_process();
-    const int error = exec_search(tool_arguments.args, ::execve);
+    const int error = exec_search(start.words, ::execve);
     (void)!::write(report[1], &error, sizeof error);
     ::_exit(127);
   }
@@ -468,9 +469,9 @@ int start_process(std::string_view command_line, const char* project_path) {
   return failed ? -1 : 0;
 }
 
-int probe_start(std::string_view command_line, const char* project_path, StartProbe& out) {
+int probe_start(const Start& start, StartProbe& out) {
   out = StartProbe{};
-  if (argument_vector(command_line, project_path, tool_arguments) <= 0) {
+  if (start.word_count <= 0) {
     fail_probe(ENOENT, out);
     return 0;
   }
@@ -479,7 +480,7 @@ int probe_start(std::string_view command_line, const char* project_path, StartPr
   // instruction.
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) {
-    return judge_start(out);
+    return judge_start(start, out);
   }
   const pid_t child = ::fork();
   if (child == 0) {
@@ -491,7 +492,7 @@ int probe_start(std::string_view command_line, const char* project_path, StartPr
       ::_exit(127);
     }
     prepare_tool_process();
-    const int gave_up_with = -exec_search(tool_arguments.args, ::execve);
+    const int gave_up_with = -exec_search(start.words, ::execve);
     (void)!::write(report[1], &gave_up_with, sizeof gave_up_with);
     ::_exit(127);
   }
@@ -506,11 +507,11 @@ int probe_start(std::string_view command_line, const char* project_path, StartPr
       fail_probe(fork_error, out);
       return 0;
     }
-    return judge_start(out);
+    return judge_start(start, out);
   }
   if (!trace_confirmed(child)) {
     ::close(report[0]);
-    return judge_start(out);
+    return judge_start(start, out);
   }
   // What the child wrote: for each file tried its path's length and bytes, then, when no exec
   // succeeded, the error as a negative number.
@@ -541,7 +542,7 @@ int probe_start(std::string_view command_line, const char* project_path, StartPr
     return 0;
   }
   if (!stopped) {
-    return judge_start(out);
+    return judge_start(start, out);
   }
   out.starts = true;
   return 0;

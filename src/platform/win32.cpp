@@ -14,6 +14,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "platform/command_line.hpp"
 #include "platform/platform.hpp"
 #include "text/slice.hpp"
 #include "text/utf16.hpp"
@@ -83,9 +84,9 @@ int narrow(const wchar_t* text, std::size_t length, char* out, std::size_t size)
   return static_cast<int>(text::utf16_to_utf8(text, length, out, size));
 }
 
-// The command line that start_process hands to CreateProcessW, written to `out` when `out` is
-// not null and it has fewer than `size` code units. Returns its length in code units. The
-// project path comes from the program's wide arguments, so it is always UTF-8.
+// The command line that CreateProcessW is handed (Start::command_line), written to `out` when
+// `out` is not null and it has fewer than `size` code units. Returns its length in code units.
+// The project path comes from the program's wide arguments, so it is always UTF-8.
 std::size_t wide_command_line(std::string_view tool_command, std::string_view project_path,
                               wchar_t* out, std::size_t size) {
   const int tool = widen_command(tool_command, nullptr, 0);
@@ -104,6 +105,14 @@ std::size_t wide_command_line(std::string_view tool_command, std::string_view pr
   *at = L'\0';
   return length;
 }
+
+// The prepared start (Start): its wide command line, and the tool command's words, then the
+// project path and a null. A code unit takes at most three bytes in UTF-8 and two in an ANSI
+// code page, so the words of a command that fits always fit their text (kCommandLineBytes);
+// every word but the last ends at a blank, so they fit their slots too.
+wchar_t start_line[kCommandLineSize];
+char start_text[kCommandLineBytes];
+const char* start_words[kCommandLineSize / 2 + 2];
 
 // ---------------------------------------------------------------------------------------------
 // Paths. A path reaches the file functions in UTF-16, and one whose full form reaches MAX_PATH
@@ -271,7 +280,7 @@ wchar_t module_path[kPathSize];
 wchar_t final_path[kPathSize];
 wchar_t found_path[kPathSize];
 wchar_t system_text[256];
-// CreateProcessW may write into the command line it is given, so it gets one of its own.
+// CreateProcessW may write into the command line it is given, so it gets a copy of its own.
 wchar_t process_line[kCommandLineSize];
 
 // The system's words for `error`, without the line end and full stop that end them, into
@@ -289,20 +298,15 @@ void system_words(DWORD error, char* reason, std::size_t size) {
   }
 }
 
-// Creates the tool's process with `flags` on the command line that start_process describes:
-// the one path by which both the start and its probe reach the system. Returns false, with the
-// last error set, when it was not created.
-bool create_process(std::string_view command_line, const char* project_path, DWORD flags,
-                    PROCESS_INFORMATION& process) {
-  // The command line ends with a blank and the project path in double quotes; the tool command
-  // is what comes before.
-  const std::size_t project_part = std::strlen(project_path) + 3;
-  if (command_line.size() < project_part ||
-      wide_command_line(text::slice(command_line, 0, command_line.size() - project_part),
-                        project_path, process_line, kCommandLineSize) >= kCommandLineSize) {
+// Creates the tool's process with `flags` on the prepared command line: the one path by which
+// both the start and its probe reach the system. Returns false, with the last error set, when
+// it was not created.
+bool create_process(const Start& start, DWORD flags, PROCESS_INFORMATION& process) {
+  if (start.command_line == nullptr || start.length >= kCommandLineSize) {
     ::SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return false;
   }
+  std::memcpy(process_line, start.command_line, (start.length + 1) * sizeof process_line[0]);
   // All zero but its size: the tool gets the default window and standard handles.
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -393,13 +397,30 @@ std::size_t text_length(std::string_view text) {
   return text::utf16_length(text);
 }
 
-std::size_t command_line_length(std::string_view tool_command, std::string_view project_path) {
-  return wide_command_line(tool_command, project_path, nullptr, 0);
+void prepare_start(std::string_view tool_command, const char* project_path, Start& out) {
+  out = Start{};
+  out.length = wide_command_line(tool_command, project_path, start_line, kCommandLineSize);
+  // A tool command that the code page cannot read has no command line to hand over.
+  if (out.length >= kCommandLineSize || widen_command(tool_command, nullptr, 0) < 0) {
+    return;
+  }
+  out.command_line = start_line;
+  constexpr std::size_t kSlots = sizeof start_words / sizeof start_words[0];
+  const int count =
+      split_command_line(tool_command, start_text, sizeof start_text, start_words, kSlots - 1);
+  if (count <= 0) {
+    return;
+  }
+  start_words[count] = project_path;
+  start_words[count + 1] = nullptr;
+  out.program = start_words[0];
+  out.words = start_words;
+  out.word_count = count + 1;
 }
 
-int start_process(std::string_view command_line, const char* project_path) {
+int start_process(const Start& start) {
   PROCESS_INFORMATION process{};
-  if (!create_process(command_line, project_path, 0, process)) {
+  if (!create_process(start, 0, process)) {
     return -1;
   }
   // The launcher never waits for the tool; the handles are closed so that none is left open.
@@ -408,12 +429,12 @@ int start_process(std::string_view command_line, const char* project_path) {
   return 0;
 }
 
-int probe_start(std::string_view command_line, const char* project_path, StartProbe& out) {
+int probe_start(const Start& start, StartProbe& out) {
   out = StartProbe{};
   PROCESS_INFORMATION process{};
   // Created suspended, the process has run nothing: its first thread, which runs the loader and
   // then the program, has not begun.
-  if (!create_process(command_line, project_path, CREATE_SUSPENDED, process)) {
+  if (!create_process(start, CREATE_SUSPENDED, process)) {
     out.error = static_cast<int>(::GetLastError());
     out.not_found = out.error == ERROR_FILE_NOT_FOUND || out.error == ERROR_PATH_NOT_FOUND;
     system_words(static_cast<DWORD>(out.error), out.reason, sizeof out.reason);
@@ -432,12 +453,6 @@ int probe_start(std::string_view command_line, const char* project_path, StartPr
   ::CloseHandle(process.hThread);
   ::CloseHandle(process.hProcess);
   return 0;
-}
-
-int argument_vector(std::string_view /*command_line*/, const char* /*project_path*/,
-                    ArgumentVector& out) {
-  out.count = 0;
-  return -1;
 }
 
 void find_program(std::string_view name, std::string_view tool_command, ProgramLookup& out) {

@@ -82,6 +82,56 @@ TEST(PlanRun, TheFirstFailedCheckDecides) {
   }
 }
 
+// The start is prepared once, from the tool command as configured and the project path: the
+// program's name by CreateProcess's rule, the tool command's words by the Windows rules with
+// the project path as its own last word (on Linux the argument vector itself), and the length
+// that the limit counts. Windows is handed the whole command line instead.
+TEST(PlanRun, TheStartIsPreparedOnce) {
+  struct Case {
+    const char* tool;
+    const char* project;
+    const char* program;
+    const char* words;  // each in brackets
+  };
+  const Case cases[] = {
+      {"tolv --open", "a b.prj", "tolv", "[tolv] [--open] [a b.prj]"},
+      {"\"C:\\My Tools\\tolv.exe\" -x \"a b\"", "p.prj", "C:\\My Tools\\tolv.exe",
+       "[C:\\My Tools\\tolv.exe] [-x] [a b] [p.prj]"},
+      {"My Tools/tool --x", "p.prj", "My", "[My] [Tools/tool] [--x] [p.prj]"},
+      {"tool a\\\"b \"c", "p.prj", "tool", "[tool] [a\"b] [c] [p.prj]"},
+      {"t", "sp ace \\\"q\\\".prj", "t", "[t] [sp ace \\\"q\\\".prj]"},
+      {"   ", "p.prj", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tool);
+    const Settings settings = settings_with(c.tool, "");
+    Facts facts;
+    facts.project_argument = facts.project_opened = facts.settings_read = true;
+    facts.project_path = c.project;
+    facts.settings = &settings;
+    facts.family = kTolv;
+    char command_line[platform::kCommandLineBytes];
+    const Plan plan = plan_run(facts, command_line);
+    const std::string shown = std::string(c.tool) + " \"" + c.project + "\"";
+    EXPECT_EQ(plan.command_line, shown);
+    EXPECT_EQ(plan.start.length, shown.size());
+    EXPECT_EQ(plan.start.program, c.program);
+    std::string words;
+    for (int i = 0; i < plan.start.word_count; ++i) {
+      words += std::string(i == 0 ? "[" : " [") + plan.start.words[i] + "]";
+    }
+    EXPECT_EQ(words, c.words);
+    if (plan.start.word_count > 0) {
+      EXPECT_EQ(plan.start.words[plan.start.word_count - 1], c.project);
+      EXPECT_EQ(plan.start.words[plan.start.word_count], nullptr);
+    }
+    ASSERT_EQ(plan.start.command_line != nullptr, platform::windows_conventions());
+    if (plan.start.command_line != nullptr) {
+      EXPECT_EQ(std::wstring(plan.start.command_line), std::wstring(shown.begin(), shown.end()));
+    }
+  }
+}
+
 // The command line holds 511 characters: one of 512 is reported with its length and never
 // started, and nothing is written into the buffer for it.
 TEST(PlanRun, CommandLineLimit) {
@@ -102,6 +152,8 @@ TEST(PlanRun, CommandLineLimit) {
     std::memset(command_line, '#', sizeof command_line);
     const Plan plan = plan_run(facts, command_line);
     EXPECT_EQ(plan.command_line_length, c.length);
+    EXPECT_EQ(plan.start.length, c.length);
+    EXPECT_EQ(plan.start.word_count, c.fits ? 2 : 0);
     EXPECT_EQ(plan.starts_tool, c.fits);
     if (c.fits) {
       EXPECT_EQ(plan.status, kStarted);

@@ -164,6 +164,15 @@ void on_tag(void* context, const TagSighting& sighting) {
   take_tag_sighting(*static_cast<const Explained*>(context)->description->state, sighting);
 }
 
+void on_read(void* context, InputFile file, std::string_view bytes) {
+  State& state = *static_cast<const Explained*>(context)->description->state;
+  if (file == InputFile::project) {
+    take_project_bytes(state, bytes);
+  } else {
+    take_settings_bytes(state, bytes);
+  }
+}
+
 // The settings file alone, as the launcher would find and read it; returns whether it was read.
 bool explain_settings_alone(State& state, const char* argument0, const char* given_settings) {
   Description description{&state, {}};
@@ -173,8 +182,8 @@ bool explain_settings_alone(State& state, const char* argument0, const char* giv
   input.settings_path = given_settings;
   Explained explained{input.argument0, &description};
   Facts facts;
-  const bool read =
-      gather_settings(input, facts, effects, {on_settings_found, on_line, nullptr, &explained});
+  const bool read = gather_settings(input, facts, effects,
+                                    {on_settings_found, on_line, nullptr, on_read, &explained});
   description.reading_settings = false;
   if (!read) {
     return false;
@@ -194,7 +203,7 @@ int explain(State& state, const char* argument0, const char* given_settings, con
   input.settings_path = given_settings;
   Explained explained{input.argument0, &description};
   const Facts facts =
-      gather_facts(input, effects, {on_settings_found, on_line, on_tag, &explained});
+      gather_facts(input, effects, {on_settings_found, on_line, on_tag, on_read, &explained});
   description.reading_settings = false;
   if (!facts.project_opened) {
     say(state, "Project: ");

@@ -1,13 +1,16 @@
 // The project part of zerudud-check's report. It renders what the launcher's own scan saw of
 // each tag (scan_for_family's sink) and works none of it out again; only the look-alikes that
 // the scan cannot know of (a tag in other letter case, a blank after "<cpu>", a file saved as
-// UTF-16) are its own, and it calls them guesses.
+// UTF-16) are its own, and it calls them guesses. It reads no file: the look-alikes are looked
+// for in the bytes that the run read, as they were read.
+#include <algorithm>
 #include <cstring>
 
 #include "check/report.hpp"
 #include "explain/families.hpp"
-#include "platform/platform.hpp"
 #include "text/slice.hpp"
+#include "text/text_reader.hpp"
+#include "text/utf16_source.hpp"
 
 namespace zerudud::check {
 
@@ -18,12 +21,20 @@ TagSighting sightings[kMostReportedTags];
 
 // The report names at most this many look-alikes, from the first 16 MiB of the project: a
 // person looks for a mistyped tag near the top, and a huge file must not hold the report up.
-constexpr int kMostGuesses = 8;
+constexpr std::size_t kMostGuesses = 8;
 constexpr std::uint64_t kGuessBytes = 16 << 20;
 
-platform::File project_file;
-text::Reader project_reader;
-char piece[kProjectPieceLimit + 1];
+// The look-alikes found so far, each with the text shown for it.
+struct Guess {
+  char shown[kProjectPieceLimit];
+  std::size_t shown_length;
+  std::uint64_t line;
+  std::uint64_t column;
+  std::string_view why;
+};
+Guess guesses[kMostGuesses];
+// The piece of the project being cut for the look-alike search.
+char piece[kProjectPieceLimit];
 
 std::uint64_t column_of(const TagSighting& sighting, std::uint64_t offset) {
   return offset - sighting.line_offset + 1;
@@ -117,29 +128,25 @@ void explain_other_tags(State& state) {
   }
 }
 
-// A look-alike that a person may take for a tag, and why it is none.
-struct Guesses {
-  int count = 0;
-};
-
-void say_guess(State& state, Guesses& guesses, std::string_view what, std::uint64_t line,
-               std::uint64_t column, std::string_view why) {
-  if (guesses.count++ >= kMostGuesses) {
-    return;
+// A look-alike that a person may take for a tag, and why it is none: kept while there is room,
+// and counted.
+void keep_guess(State& state, std::string_view shown, std::uint64_t line, std::uint64_t column,
+                std::string_view why) {
+  ProjectGuessing& guessing = state.guessing;
+  if (guessing.count < kMostGuesses) {
+    Guess& guess = guesses[guessing.count];
+    // A look-alike lies within its piece, so it always fits.
+    guess.shown_length = std::min(shown.size(), sizeof guess.shown);
+    std::memcpy(guess.shown, shown.data(), guess.shown_length);
+    guess.line = line;
+    guess.column = column;
+    guess.why = why;
   }
-  say(state, "  guess: ");
-  say_quoted(state, what);
-  say(state, " at line ");
-  say(state, static_cast<long long>(line));
-  say(state, ", column ");
-  say(state, static_cast<long long>(column));
-  say(state, " may be meant as a tag: ");
-  say(state, why);
-  say(state, "\n");
+  ++guessing.count;
 }
 
 // Look-alikes within one piece: a tag in other letter case, or with a blank after "<cpu>".
-void guesses_in_piece(State& state, Guesses& guesses, std::string_view text, std::uint64_t line,
+void guesses_in_piece(State& state, std::string_view text, std::uint64_t line,
                       std::uint64_t first_column) {
   constexpr std::string_view kCpu = "<cpu>";
   for (std::size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
@@ -157,57 +164,76 @@ void guesses_in_piece(State& state, Guesses& guesses, std::string_view text, std
       }
       const std::string_view shown = text::slice(from, 0, key_at + entry.key.size());
       if (key_at > kCpu.size()) {
-        say_guess(state, guesses, shown, line, first_column + at,
-                  "a blank after \"<cpu>\" makes no tag");
+        keep_guess(state, shown, line, first_column + at, "a blank after \"<cpu>\" makes no tag");
       } else if (shown != entry.tag) {
-        say_guess(state, guesses, shown, line, first_column + at,
-                  "tags match only in their exact letter case");
+        keep_guess(state, shown, line, first_column + at,
+                   "tags match only in their exact letter case");
       }
       break;
     }
   }
 }
 
-// A project saved as UTF-16 has a zero byte in every other place, which hides every tag. Its
-// first piece tells: a byte-order mark, or ASCII text with zero bytes between its letters.
-bool looks_like_utf16(std::string_view first_piece) {
-  const std::string_view mark = text::slice(first_piece, 0, 2);
-  if (mark == "\xFF\xFE" || mark == "\xFE\xFF") {
-    return true;
-  }
-  return first_piece.size() >= 4 && first_piece[0] != '\0' && first_piece[1] == '\0' &&
-         first_piece[2] != '\0' && first_piece[3] == '\0';
-}
-
-void explain_guesses(State& state, const char* path) {
-  if (platform::open_for_reading(path, project_file) != 0) {
+// Ends the piece being cut: looks for look-alikes in it and moves the place on.
+void end_piece(State& state) {
+  ProjectGuessing& guessing = state.guessing;
+  if (guessing.piece_length == 0) {
     return;
   }
-  text::open_source(project_reader, {platform::read_file, &project_file});
-  Guesses guesses;
-  bool utf16 = false;
-  std::uint64_t line = 1;
-  std::uint64_t column = 1;
-  std::size_t length = 0;
-  std::uint64_t read = 0;
-  while (guesses.count <= kMostGuesses && read < kGuessBytes &&
-         (length = text::read_piece(project_reader, piece, kProjectPieceLimit)) != 0) {
-    const std::string_view text(piece, length);
-    utf16 = utf16 || (read == 0 && looks_like_utf16(text));
-    read += length;
-    guesses_in_piece(state, guesses, text, line, column);
-    if (piece[length - 1] == '\n') {
-      ++line;
-      column = 1;
-    } else {
-      column += length;
-    }
+  guesses_in_piece(state, std::string_view(piece, guessing.piece_length), guessing.line,
+                   guessing.column);
+  if (piece[guessing.piece_length - 1] == '\n') {
+    ++guessing.line;
+    guessing.column = 1;
+  } else {
+    guessing.column += guessing.piece_length;
   }
-  platform::close(project_file);
-  if (guesses.count > kMostGuesses) {
+  guessing.piece_length = 0;
+}
+
+// Cuts the text into the scan's pieces: a line feed ends one, and so does its 254th character.
+void add_to_piece(State& state, char c) {
+  piece[state.guessing.piece_length++] = c;
+  if (c == '\n' || state.guessing.piece_length == kProjectPieceLimit) {
+    end_piece(state);
+  }
+}
+
+// Ends the look-alike search: at a Ctrl-Z, after kGuessBytes, after one guess too many, or
+// at the end of what the run read.
+void stop_guessing(State& state) {
+  ProjectGuessing& guessing = state.guessing;
+  if (guessing.pending_carriage_return) {
+    guessing.pending_carriage_return = false;
+    add_to_piece(state, '\r');
+  }
+  end_piece(state);
+  guessing.stopped = true;
+}
+
+void say_guesses(State& state) {
+  if (!state.guessing.stopped) {
+    stop_guessing(state);
+  }
+  const std::size_t kept = std::min<std::size_t>(state.guessing.count, kMostGuesses);
+  for (std::size_t i = 0; i < kept; ++i) {
+    const Guess& guess = guesses[i];
+    say(state, "  guess: ");
+    say_quoted(state, std::string_view(guess.shown, guess.shown_length));
+    say(state, " at line ");
+    say(state, static_cast<long long>(guess.line));
+    say(state, ", column ");
+    say(state, static_cast<long long>(guess.column));
+    say(state, " may be meant as a tag: ");
+    say(state, guess.why);
+    say(state, "\n");
+  }
+  if (state.guessing.count > kMostGuesses) {
     say(state, "  and more look-alikes\n");
   }
-  if (utf16) {
+  // A project saved as UTF-16 has a zero byte in every other place, which hides every tag.
+  if (text::utf16_sign(std::string_view(state.guessing.start, state.guessing.start_length)) !=
+      text::Utf16Sign::none) {
     say(state,
         "  guess: the file looks like UTF-16 text, whose zero bytes hide every tag from the "
         "scan; save it as UTF-8\n");
@@ -215,6 +241,34 @@ void explain_guesses(State& state, const char* path) {
 }
 
 }  // namespace
+
+void take_project_bytes(State& state, std::string_view bytes) {
+  ProjectGuessing& guessing = state.guessing;
+  const std::size_t start = std::min(bytes.size(), sizeof guessing.start - guessing.start_length);
+  std::memcpy(guessing.start + guessing.start_length, bytes.data(), start);
+  guessing.start_length += start;
+  // The text-mode rules as the scan reads: a carriage return before a line feed is dropped, and
+  // a Ctrl-Z ends the text.
+  for (std::size_t at = 0; at < bytes.size() && !guessing.stopped; ++at) {
+    const char c = bytes[at];
+    if (c == text::kCtrlZ || guessing.bytes >= kGuessBytes || guessing.count > kMostGuesses) {
+      stop_guessing(state);
+      break;
+    }
+    ++guessing.bytes;
+    if (guessing.pending_carriage_return) {
+      guessing.pending_carriage_return = false;
+      if (c != '\n') {
+        add_to_piece(state, '\r');
+      }
+    }
+    if (c == '\r') {
+      guessing.pending_carriage_return = true;
+    } else {
+      add_to_piece(state, c);
+    }
+  }
+}
 
 void take_tag_sighting(State& state, const TagSighting& sighting) {
   if (state.sighting_count < kMostReportedTags) {
@@ -245,12 +299,13 @@ void explain_project(State& state, const char* path, Family family, std::uint64_
     say(state, " tags more\n");
   }
   if (streamed) {
-    // Opened again, a pipe would give later bytes or wait for them, a device other ones.
+    // Read further, a pipe would wait for later bytes, a device never end.
     say(state,
         "  the project is not a regular file: zerudud-check read it only as far as zerudud "
         "does\n");
-  } else if (family == kNoFamily) {
-    explain_guesses(state, path);
+  }
+  if (family == kNoFamily) {
+    say_guesses(state);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "explain/summary.hpp"
 #include "launcher/launcher.hpp"
 #include "settings/settings.hpp"
+#include "text/utf16_source.hpp"
 
 namespace zerudud::check {
 
@@ -33,6 +34,20 @@ struct SettingsEnding {
   const SettingsLookup* lookup = nullptr;
 };
 
+/// The project part's search for look-alikes in the bytes the run read: the text cut into the
+/// scan's pieces as it comes, and the guesses kept.
+struct ProjectGuessing {
+  char start[text::kUtf16SignBytes] = {};  // the project's first bytes, which tell UTF-16
+  std::size_t start_length = 0;
+  std::uint64_t bytes = 0;       // the bytes looked at
+  std::size_t piece_length = 0;  // the piece being cut, so far
+  std::uint64_t line = 1;        // where that piece starts
+  std::uint64_t column = 1;
+  bool pending_carriage_return = false;  // read last; dropped if a line feed comes next
+  bool stopped = false;                  // at a Ctrl-Z, or enough read or found
+  std::size_t count = 0;                 // the look-alikes found
+};
+
 /// zerudud-check's state for one explanation, the one value that its run owns and hands to
 /// each part (through the effects' and the observers' context): the writer's place in the
 /// report, and what each part keeps from one callback to the next. Each part reads and changes
@@ -52,11 +67,14 @@ struct State {
   bool continued = false;  // the line is a continuation
 
   // The settings part (settings_report.cpp).
-  int set_by[kFamilyCount] = {};  // the line that last set each family's command
   int settings_lines = 0;
+  bool settings_lines_due = false;  // the file opened: its lines' heading comes before the first
+  char settings_start[text::kUtf16SignBytes] = {};  // its first bytes, which tell UTF-16
+  std::size_t settings_start_length = 0;
 
-  // The project part (project_report.cpp): the tags the scan handed over.
+  // The project part (project_report.cpp): the tags the scan handed over, and the look-alikes.
   std::size_t sighting_count = 0;
+  ProjectGuessing guessing;
 
   // The run (check.cpp): the settings file that the report ends with, and the sentence that
   // sums the outcome up.
@@ -106,14 +124,21 @@ void explain_settings_line(State& state, const LineVerdict& verdict);
 /// Ends the settings part: the three tool commands.
 void explain_settings_read(State& state, const Settings& settings);
 
+/// Takes the bytes of one read of the settings file, as the run read them.
+void take_settings_bytes(State& state, std::string_view bytes);
+
+/// Takes the bytes of one read of the project, as the run read them, and looks for look-alikes
+/// in them.
+void take_project_bytes(State& state, std::string_view bytes);
+
 /// Keeps one tag that the scan saw, for explain_project.
 void take_tag_sighting(State& state, const TagSighting& sighting);
 
 /// Says what the scan saw of the project `path`, whose family it found to be `family`: the
 /// deciding tag and why it wins, the tags that lose, are hidden or come too late, and, when no
-/// tag decides, the look-alikes worth telling, as guesses. `unreported` counts the tags the scan
-/// saw beyond those it handed over. A `streamed` project (no regular file) was read only as far
-/// as the launcher reads it: the report says so, and reads it no further for guesses.
+/// tag decides, the look-alikes worth telling in the bytes it took, as guesses. `unreported`
+/// counts the tags the scan saw beyond those it handed over. A `streamed` project (no regular
+/// file) was read only as far as the launcher reads it, and the report says so.
 void explain_project(State& state, const char* path, Family family, std::uint64_t unreported,
                      bool streamed);
 

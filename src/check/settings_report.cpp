@@ -1,5 +1,8 @@
 // The settings part of zerudud-check's report: where the settings file is, what the launcher
 // makes of each of its lines, and the three tool commands.
+#include <algorithm>
+#include <cstring>
+
 #include "check/report.hpp"
 #include "explain/families.hpp"
 #include "text/slice.hpp"
@@ -126,15 +129,13 @@ void explain_line(State& state, const LineVerdict& verdict) {
                                           (verdict.text.back() == '\n' ? 1 : 0)));
         say(state, ", is not part of it\n");
       }
-      int& set_by = state.set_by[verdict.family - 1];
-      if (set_by != 0) {
+      if (verdict.replaces != 0) {
         say(state, "          replaces line ");
-        say(state, set_by);
+        say(state, verdict.replaces);
         say(state, ", which set ");
         say(state, family_entry(verdict.family).key);
         say(state, " before\n");
       }
-      set_by = verdict.number;
       return;
     }
     case LineKind::other_key:
@@ -168,30 +169,20 @@ void explain_line(State& state, const LineVerdict& verdict) {
 }
 
 // A settings file saved as UTF-16 in a form that zerudud reads byte for byte, in which no line
-// reads as written. Only the start of the file tells, so it is read once more here.
-void explain_unread_encoding(State& state, const char* path) {
-  platform::File file;
-  if (platform::open_for_reading(path, file) != 0) {
-    return;
-  }
-  char start[16];
-  std::size_t held = 0;
-  for (long got = 0; held < sizeof start &&
-                     (got = platform::read(file, start + held, sizeof start - held)) > 0;) {
-    held += static_cast<std::size_t>(got);
-  }
-  platform::close(file);
+// reads as written. Its first bytes, as the run read them, tell.
+void explain_unread_encoding(State& state) {
   const char* form = nullptr;
-  switch (text::unread_encoding(std::string_view(start, held))) {
-    case text::UnreadEncoding::none:
+  switch (text::utf16_sign(std::string_view(state.settings_start, state.settings_start_length))) {
+    case text::Utf16Sign::none:
+    case text::Utf16Sign::little_endian_mark:  // read as the same text in UTF-8
       return;
-    case text::UnreadEncoding::utf16_big_endian:
+    case text::Utf16Sign::big_endian_mark:
       form = "UTF-16 big-endian (it begins with the byte-order mark FE FF)";
       break;
-    case text::UnreadEncoding::utf16_little_no_mark:
+    case text::Utf16Sign::little_no_mark:
       form = "UTF-16 little-endian without a byte-order mark";
       break;
-    case text::UnreadEncoding::utf16_big_no_mark:
+    case text::Utf16Sign::big_no_mark:
       form = "UTF-16 big-endian without a byte-order mark";
       break;
   }
@@ -199,6 +190,16 @@ void explain_unread_encoding(State& state, const char* path) {
   say(state, form);
   say(state, ", which zerudud reads as bytes, so no line reads as written\n");
   say(state, "          hint: save the file as UTF-8\n");
+}
+
+// What the file's first bytes tell, and the heading of its lines: said once the run has read
+// those bytes, before the first line, or at the end of an empty file.
+void begin_settings_lines(State& state) {
+  if (state.settings_lines_due) {
+    state.settings_lines_due = false;
+    explain_unread_encoding(state);
+    say(state, "\nSettings lines\n");
+  }
 }
 
 void say_tool_commands(State& state, const Settings& settings) {
@@ -283,16 +284,24 @@ void explain_settings_found(State& state, const Facts& facts, const char* argume
       say(state, link_path);
       say(state, ": that is the file to edit\n");
     }
-    explain_unread_encoding(state, facts.settings_path);
-    say(state, "\nSettings lines\n");
+    state.settings_lines_due = true;
   }
 }
 
+void take_settings_bytes(State& state, std::string_view bytes) {
+  const std::size_t start =
+      std::min(bytes.size(), sizeof state.settings_start - state.settings_start_length);
+  std::memcpy(state.settings_start + state.settings_start_length, bytes.data(), start);
+  state.settings_start_length += start;
+}
+
 void explain_settings_line(State& state, const LineVerdict& verdict) {
+  begin_settings_lines(state);
   explain_line(state, verdict);
 }
 
 void explain_settings_read(State& state, const Settings& settings) {
+  begin_settings_lines(state);
   if (state.settings_lines == 0) {
     say(state, "  none: the file is empty\n");
   }

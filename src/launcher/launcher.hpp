@@ -197,6 +197,9 @@ struct Effects {
 /// Returns the exit status: the plan's, or kToolNotStarted when the start fails.
 int carry_out(const Plan& plan, const Effects& effects);
 
+/// The two files that a run reads.
+enum class InputFile { project, settings };
+
 /// What gather_facts reports as it goes, besides the facts; any member may be null.
 struct Observer {
   /// The settings lookup is done; `facts.lookup` and `facts.settings_path` say where it looked and
@@ -209,22 +212,27 @@ struct Observer {
   /// reads a project that is a regular file on to its end; any other only as far as the
   /// launcher reads it.
   void (*tag)(void* context, const TagSighting& sighting);
+  /// The bytes of each read from the project or the settings file, as stored and in the order
+  /// read, so that an explanation looks at what the run read and never reads a file again.
+  void (*read)(void* context, InputFile file, std::string_view bytes);
   void* context;
 };
 
 /// The start of a run: the launcher's path as it was started, its project argument (null when
-/// there is none), and for zerudud-check a settings file given in place of the lookup.
+/// there is none), for zerudud-check a settings file given in place of the lookup, and the
+/// files that the run reads: the system's, or in a test files held in memory.
 struct RunInput {
   const char* argument0 = "";
   const char* project_path = nullptr;
   const char* settings_path = nullptr;  // null: the launcher's lookup beside argument 0
+  platform::Files files = platform::kSystemFiles;
 };
 
-/// Gathers the facts of a run in the launcher's order: opens the project, finds and reads the
-/// settings (each faulty line's message printed through `effects` as it is met), scans the
-/// project, and closes both files. Stops where the launcher stops: a fact after a failed check
-/// is not looked at. The settings and the lookup live in this module's static storage, which
-/// starts as zeros and is filled once: a process gathers the facts of one run.
+/// Gathers the facts of a run in the launcher's order, reading through `input.files`: opens
+/// the project, finds and reads the settings (each faulty line's message printed through
+/// `effects` as it is met), scans the project, and closes both files. Stops where the launcher
+/// stops: a fact after a failed check is not looked at. The settings and the lookup live in
+/// this module's static storage, filled afresh by each call: the facts last until the next.
 Facts gather_facts(const RunInput& input, const Effects& effects, const Observer& observer);
 
 /// The settings step of gather_facts alone: finds and reads the settings into `facts`. Returns

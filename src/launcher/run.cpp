@@ -13,7 +13,7 @@ using platform::Stream;
 
 // The run's state. The project stays open while the settings are read, so each file has a
 // reader of its own.
-platform::File project_file;
+platform::OpenFile project_file;
 text::Reader project_reader;
 SettingsInput settings_file;
 Settings settings;
@@ -55,57 +55,77 @@ void report_line(void* context, const LineVerdict& verdict) {
   }
 }
 
+// The files handed in, as gather_facts reads them when an observer wants the bytes read: each
+// call goes to `handed_in`, and each read is told to the observer too.
+struct ObservedFiles {
+  const platform::Files* handed_in;
+  const Observer* observer;
+  platform::File project;  // the project file once it is open; any other is the settings file
+};
+
+int open_observed(void* context, const char* path, platform::File& file) {
+  const platform::Files& files = *static_cast<const ObservedFiles*>(context)->handed_in;
+  return files.open(files.context, path, file);
+}
+
+long read_observed(void* context, platform::File file, char* buffer, std::size_t size) {
+  const ObservedFiles& observed = *static_cast<const ObservedFiles*>(context);
+  const platform::Files& files = *observed.handed_in;
+  const long got = files.read(files.context, file, buffer, size);
+  if (got > 0) {
+    const InputFile which =
+        file.handle == observed.project.handle ? InputFile::project : InputFile::settings;
+    observed.observer->read(observed.observer->context, which,
+                            std::string_view(buffer, static_cast<std::size_t>(got)));
+  }
+  return got;
+}
+
+void close_observed(void* context, platform::File& file) {
+  const platform::Files& files = *static_cast<const ObservedFiles*>(context)->handed_in;
+  files.close(files.context, file);
+}
+
+bool is_regular_observed(void* context, platform::File file) {
+  const platform::Files& files = *static_cast<const ObservedFiles*>(context)->handed_in;
+  return files.is_regular(files.context, file);
+}
+
+// The files that the run reads: those handed in, observed when the observer wants the bytes.
+struct RunFiles {
+  ObservedFiles observed;
+  platform::Files files;
+};
+
+void prepare_files(const RunInput& input, const Observer& observer, RunFiles& out) {
+  out.observed = {&input.files, &observer, {}};
+  out.files = observer.read == nullptr
+                  ? input.files
+                  : platform::Files{open_observed, read_observed, close_observed,
+                                    is_regular_observed, &out.observed};
+}
+
 // Opens the settings file given, or the one the lookup finds beside argument 0; fills the
-// facts' lookup and path. Returns 0 with the file open in settings_reader.
-int open_run_settings(const RunInput& input, Facts& facts) {
+// facts' lookup and path. Returns 0 with the file open in settings_file.
+int open_run_settings(const RunInput& input, const platform::Files& files, Facts& facts) {
   facts.lookup = &settings_lookup;
   if (input.settings_path != nullptr) {
     facts.lookup = nullptr;
     facts.settings_path = input.settings_path;
-    return open_settings_file(input.settings_path, settings_file);
+    return open_settings_file(input.settings_path, files, settings_file);
   }
-  if (open_settings(input.argument0, settings_file, settings_lookup) != 0) {
+  if (open_settings(input.argument0, files, settings_file, settings_lookup) != 0) {
     return -1;
   }
   facts.settings_path = opened_settings_path(settings_lookup);
   return 0;
 }
 
-}  // namespace
-
-Facts gather_facts(const RunInput& input, const Effects& effects, const Observer& observer) {
-  Facts facts;
-  facts.project_argument = input.project_path != nullptr;
-  if (facts.project_argument) {
-    facts.project_path = input.project_path;
-    facts.project_opened = platform::open_for_reading(facts.project_path, project_file) == 0;
-  }
-  if (facts.project_opened) {
-    text::open_source(project_reader, {platform::read_file, &project_file});
-    if (gather_settings(input, facts, effects, observer)) {
-      // Without a tag observer the scan stops as soon as the family is certain. With one it
-      // reads a regular file on, which costs no wait; a stream's further bytes may never come,
-      // or never end, so it stops where the launcher stops.
-      const TagSink sink{observer.tag, observer.context};
-      ScanReach reach = ScanReach::to_the_end;
-      if (observer.tag != nullptr && !platform::is_regular_file(project_file)) {
-        facts.project_streamed = true;
-        reach = ScanReach::as_the_launcher;
-      }
-      const ScanResult scan = scan_for_family(
-          project_reader, observer.tag != nullptr ? &sink : nullptr, ScanSearch::fastest, reach);
-      facts.family = scan.family;
-      facts.tags_unreported = scan.unreported_tags;
-    }
-    platform::close(project_file);
-  }
-  return facts;
-}
-
-bool gather_settings(const RunInput& input, Facts& facts, const Effects& effects,
-                     const Observer& observer) {
+bool read_run_settings(const RunInput& input, const platform::Files& files, Facts& facts,
+                       const Effects& effects, const Observer& observer) {
+  settings = Settings{};  // a process may gather the facts of more than one run
   facts.settings = &settings;
-  facts.settings_read = open_run_settings(input, facts) == 0;
+  facts.settings_read = open_run_settings(input, files, facts) == 0;
   if (observer.settings_found != nullptr) {
     observer.settings_found(observer.context, facts);
   }
@@ -115,6 +135,49 @@ bool gather_settings(const RunInput& input, Facts& facts, const Effects& effects
     close_settings_file(settings_file);
   }
   return facts.settings_read;
+}
+
+}  // namespace
+
+Facts gather_facts(const RunInput& input, const Effects& effects, const Observer& observer) {
+  RunFiles run_files;
+  prepare_files(input, observer, run_files);
+  const platform::Files& files = run_files.files;
+  Facts facts;
+  facts.project_argument = input.project_path != nullptr;
+  if (facts.project_argument) {
+    facts.project_path = input.project_path;
+    project_file.files = &files;
+    facts.project_opened = files.open(files.context, facts.project_path, project_file.file) == 0;
+    run_files.observed.project = project_file.file;
+  }
+  if (facts.project_opened) {
+    text::open_source(project_reader, {platform::read_open_file, &project_file});
+    if (read_run_settings(input, files, facts, effects, observer)) {
+      // Without a tag observer the scan stops as soon as the family is certain. With one it
+      // reads a regular file on, which costs no wait; a stream's further bytes may never come,
+      // or never end, so it stops where the launcher stops.
+      const TagSink sink{observer.tag, observer.context};
+      ScanReach reach = ScanReach::to_the_end;
+      if (observer.tag != nullptr && !files.is_regular(files.context, project_file.file)) {
+        facts.project_streamed = true;
+        reach = ScanReach::as_the_launcher;
+      }
+      const ScanResult scan = scan_for_family(
+          project_reader, observer.tag != nullptr ? &sink : nullptr, ScanSearch::fastest, reach);
+      facts.family = scan.family;
+      facts.tags_unreported = scan.unreported_tags;
+    }
+    files.close(files.context, project_file.file);
+  }
+  return facts;
+}
+
+bool gather_settings(const RunInput& input, Facts& facts, const Effects& effects,
+                     const Observer& observer) {
+  RunFiles run_files;
+  prepare_files(input, observer, run_files);
+  return read_run_settings(input, run_files.files, facts, effects, observer);
 }
 
 int carry_out(const Plan& plan, const Effects& effects) {
@@ -134,7 +197,8 @@ int run(int argc, char** argv) {
   RunInput input;
   input.argument0 = argc > 0 ? argv[0] : "";
   input.project_path = argc >= 2 ? argv[1] : nullptr;
-  const Facts facts = gather_facts(input, kSystemEffects, {nullptr, nullptr, nullptr, nullptr});
+  const Facts facts =
+      gather_facts(input, kSystemEffects, {nullptr, nullptr, nullptr, nullptr, nullptr});
   return carry_out(plan_run(facts, command_line), kSystemEffects);
 }
 

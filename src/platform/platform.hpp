@@ -50,10 +50,48 @@ void close(File& file);
 /// its end without waiting: not a pipe, a FIFO or a character device.
 bool is_regular_file(File file);
 
-/// read() in the form that a text reader's source takes (text::Source): `file` points to the
-/// File to read.
-inline long read_file(void* file, char* buffer, std::size_t size) {
-  return read(*static_cast<File*>(file), buffer, size);
+/// The files that a run reads, handed in as its effects are: kSystemFiles reads the system's, a
+/// test hands in files held in memory. Each call is handed `context` unchanged and keeps the
+/// contract of its namesake above (open_for_reading, read, close, is_regular_file); a File that
+/// `open` fills means something only to the same Files.
+struct Files {
+  int (*open)(void* context, const char* path, File& file);
+  long (*read)(void* context, File file, char* buffer, std::size_t size);
+  void (*close)(void* context, File& file);
+  bool (*is_regular)(void* context, File file);
+  void* context;
+};
+
+namespace system_files {
+inline int open(void* /*context*/, const char* path, File& file) {
+  return open_for_reading(path, file);
+}
+inline long read(void* /*context*/, File file, char* buffer, std::size_t size) {
+  return platform::read(file, buffer, size);
+}
+inline void close(void* /*context*/, File& file) {
+  platform::close(file);
+}
+inline bool is_regular(void* /*context*/, File file) {
+  return is_regular_file(file);
+}
+}  // namespace system_files
+
+/// The system's files.
+inline constexpr Files kSystemFiles = {system_files::open, system_files::read, system_files::close,
+                                       system_files::is_regular, nullptr};
+
+/// A file open through `files`; null before it opens.
+struct OpenFile {
+  const Files* files = nullptr;
+  File file;
+};
+
+/// Reads an OpenFile in the form that a text reader's source takes (text::Source): `open_file`
+/// points to it.
+inline long read_open_file(void* open_file, char* buffer, std::size_t size) {
+  const OpenFile& file = *static_cast<const OpenFile*>(open_file);
+  return file.files->read(file.files->context, file.file, buffer, size);
 }
 
 /// The length of the directory part of `path`, up to and including its last separator; 0

@@ -228,14 +228,17 @@ SettingsPlace find_settings_path(const char* argument0, char (&path)[kSettingsPa
 void read_settings(text::Reader& reader, Settings& settings, LineSink sink) {
   char line[kSettingsPieceLimit + 1];
   int number = 0;
+  int set_by[kFamilyCount] = {};  // the line that last set each family's command
   // Notepad and other editors may save the file as UTF-8 with a byte-order mark; without this
   // the mark would make the first line a bad line.
   text::skip_byte_order_mark(reader);
   while (text::read_piece(reader, line, kSettingsPieceLimit) != 0) {
     ++number;
     // A zero byte ends the line as far as every test is concerned.
-    const LineVerdict verdict = judge(line, std::strlen(line), number);
+    LineVerdict verdict = judge(line, std::strlen(line), number);
     if (verdict.kind == LineKind::tool_command) {
+      verdict.replaces = set_by[verdict.family - 1];
+      set_by[verdict.family - 1] = number;
       char* const field = settings.tool_commands[verdict.family - 1];
       std::memcpy(field, verdict.value.data(), verdict.value.size());
       field[verdict.value.size()] = '\0';
@@ -244,24 +247,29 @@ void read_settings(text::Reader& reader, Settings& settings, LineSink sink) {
   }
 }
 
-int open_settings_file(const char* path, SettingsInput& file) {
-  if (platform::open_for_reading(path, file.file) != 0) {
+int open_settings_file(const char* path, const platform::Files& files, SettingsInput& file) {
+  file.file.files = &files;
+  if (files.open(files.context, path, file.file.file) != 0) {
     return -1;
   }
   text::open_source(file.reader,
-                    text::utf16_source(file.decoder, {platform::read_file, &file.file}));
+                    text::utf16_source(file.decoder, {platform::read_open_file, &file.file}));
   return 0;
 }
 
 void close_settings_file(SettingsInput& file) {
-  platform::close(file.file);
+  if (file.file.files != nullptr) {
+    file.file.files->close(file.file.files->context, file.file.file);
+  }
 }
 
-int open_settings(const char* argument0, SettingsInput& file, SettingsLookup& lookup) {
+int open_settings(const char* argument0, const platform::Files& files, SettingsInput& file,
+                  SettingsLookup& lookup) {
   lookup.looked_second = false;
   lookup.opened = SettingsPlace::none;
   lookup.first_place = find_settings_path(argument0, lookup.first);
-  if (lookup.first_place != SettingsPlace::none && open_settings_file(lookup.first, file) == 0) {
+  if (lookup.first_place != SettingsPlace::none &&
+      open_settings_file(lookup.first, files, file) == 0) {
     lookup.opened = lookup.first_place;
     return 0;
   }
@@ -276,7 +284,7 @@ int open_settings(const char* argument0, SettingsInput& file, SettingsLookup& lo
     return -1;
   }
   lookup.looked_second = true;
-  if (open_settings_file(lookup.second, file) != 0) {
+  if (open_settings_file(lookup.second, files, file) != 0) {
     return -1;
   }
   lookup.opened = SettingsPlace::executable_folder;

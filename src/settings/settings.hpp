@@ -86,6 +86,7 @@ struct LineVerdict {
   std::string_view value;     // tool_command and other_key: the value, cut at a control character
   Family family = kNoFamily;  // tool_command: the family whose command it sets
   bool value_cut = false;     // the value ended at a control character before the line's end
+  int replaces = 0;  // tool_command: the earlier line that set the same family's command, or 0
 };
 
 /// The message the launcher prints on standard error for a line of `kind`, with the piece's
@@ -161,13 +162,13 @@ struct SettingsLookup {
 /// saved as UTF-16 little-endian with its byte-order mark is converted; see
 /// text::utf16_source), and the reader for read_settings.
 struct SettingsInput {
-  platform::File file;
+  platform::OpenFile file;
   text::Utf16Decoder decoder;
   text::Reader reader;
 };
 
-/// Opens the settings file `path` into `file`. Returns 0, or -1 when it fails to open.
-int open_settings_file(const char* path, SettingsInput& file);
+/// Opens the settings file `path` of `files` into `file`. Returns 0, or -1 when it fails to open.
+int open_settings_file(const char* path, const platform::Files& files, SettingsInput& file);
 
 /// Closes the settings file, if it is open.
 void close_settings_file(SettingsInput& file);
@@ -178,10 +179,11 @@ inline const char* opened_settings_path(const SettingsLookup& lookup) {
                                                                                    : lookup.first;
 }
 
-/// Opens the settings file into `file`: at find_settings_path's place first; where the
-/// platform looks beside the running executable second (a link started by its path) and that
-/// folder is another, there when the first has none. Returns 0 with the file open, or -1 when
-/// neither opens. `lookup` tells where it looked.
-int open_settings(const char* argument0, SettingsInput& file, SettingsLookup& lookup);
+/// Opens the settings file of `files` into `file`: at find_settings_path's place first; where
+/// the platform looks beside the running executable second (a link started by its path) and
+/// that folder is another, there when the first has none. Returns 0 with the file open, or -1
+/// when neither opens. `lookup` tells where it looked.
+int open_settings(const char* argument0, const platform::Files& files, SettingsInput& file,
+                  SettingsLookup& lookup);
 
 }  // namespace zerudud

@@ -114,14 +114,17 @@ Source utf16_source(Utf16Decoder& decoder, Source raw) {
   return {read_decoded, &decoder};
 }
 
-UnreadEncoding unread_encoding(std::string_view start) {
+Utf16Sign utf16_sign(std::string_view start) {
+  if (slice(start, 0, kUtf16LeByteOrderMark.size()) == kUtf16LeByteOrderMark) {
+    return Utf16Sign::little_endian_mark;
+  }
   if (slice(start, 0, kUtf16BeByteOrderMark.size()) == kUtf16BeByteOrderMark) {
-    return UnreadEncoding::utf16_big_endian;
+    return Utf16Sign::big_endian_mark;
   }
   // The first characters, up to eight, each an ASCII byte beside a zero byte.
-  const std::size_t units = std::min<std::size_t>(start.size() / 2, 8);
-  if (units < 2 || slice(start, 0, kUtf16LeByteOrderMark.size()) == kUtf16LeByteOrderMark) {
-    return UnreadEncoding::none;
+  const std::size_t units = std::min<std::size_t>(start.size() / 2, kUtf16SignBytes / 2);
+  if (units < 2) {
+    return Utf16Sign::none;
   }
   bool little = true;
   bool big = true;
@@ -131,9 +134,7 @@ UnreadEncoding unread_encoding(std::string_view start) {
     little = little && first != 0 && first < 0x80 && second == 0;
     big = big && first == 0 && second != 0 && second < 0x80;
   }
-  return little ? UnreadEncoding::utf16_little_no_mark
-         : big  ? UnreadEncoding::utf16_big_no_mark
-                : UnreadEncoding::none;
+  return little ? Utf16Sign::little_no_mark : big ? Utf16Sign::big_no_mark : Utf16Sign::none;
 }
 
 }  // namespace zerudud::text

@@ -36,17 +36,21 @@ struct Utf16Decoder {
 /// UTF-16 big-endian or without a mark included, is handed on byte for byte.
 Source utf16_source(Utf16Decoder& decoder, Source raw);
 
-/// What the start of a file says of an encoding that the reader does not convert.
-enum class UnreadEncoding {
-  none,                  // no sign of UTF-16 that is read as bytes
-  utf16_big_endian,      // the big-endian byte-order mark
-  utf16_little_no_mark,  // UTF-16 little-endian text without a mark
-  utf16_big_no_mark,     // UTF-16 big-endian text without a mark
+/// What the start of a file says of UTF-16, the one rule by which zerudud tells that text.
+enum class Utf16Sign {
+  none,                // no sign of UTF-16
+  little_endian_mark,  // the little-endian byte-order mark: utf16_source converts such text
+  big_endian_mark,     // the big-endian byte-order mark
+  little_no_mark,      // UTF-16 little-endian text without a mark
+  big_no_mark,         // UTF-16 big-endian text without a mark
 };
 
-/// Guesses, from the first bytes of a file, whether it is UTF-16 text that is read byte for
-/// byte, and so with a zero byte after or before every ASCII character. Text without a mark is
-/// taken for UTF-16 only when its first characters are all ASCII without zero bytes in between.
-UnreadEncoding unread_encoding(std::string_view start);
+/// How many bytes of a file's start utf16_sign looks at.
+inline constexpr std::size_t kUtf16SignBytes = 16;
+
+/// Guesses, from the first bytes of a file, whether it is UTF-16 text, and so, read byte for
+/// byte, with a zero byte after or before every ASCII character. Text without a mark is taken
+/// for UTF-16 only when its first characters, up to eight, are all ASCII, each beside a zero.
+Utf16Sign utf16_sign(std::string_view start);
 
 }  // namespace zerudud::text

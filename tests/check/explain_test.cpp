@@ -10,8 +10,8 @@
 namespace zerudud::check {
 namespace {
 
-// A folder of its own with a settings file and two projects, removed at the end.
-class TwoProjects : public testing::Test {
+// A folder of its own with a settings file and projects, removed at the end.
+class ProjectsFolder : public testing::Test {
  protected:
   void SetUp() override {
     char folder[] = "/tmp/zcheck.XXXXXX";
@@ -22,7 +22,7 @@ class TwoProjects : public testing::Test {
     write("b.proj", "nothing <CPU>muk\n");
   }
   void TearDown() override {
-    for (const char* name : {"ZERUDUD.ini", "a.proj", "b.proj"}) {
+    for (const char* name : {"ZERUDUD.ini", "a.proj", "b.proj", "c.proj"}) {
       std::remove((dir_ + "/" + name).c_str());
     }
     std::remove(dir_.c_str());
@@ -77,7 +77,7 @@ constexpr const char* kSettingsPart =
 
 // Each explanation starts afresh: what one project's report saw (its settings lines, its tags)
 // shows in no later report of the same process.
-TEST_F(TwoProjects, ExplainedInOneProcessEachGetsItsOwnReport) {
+TEST_F(ProjectsFolder, ExplainedInOneProcessEachGetsItsOwnReport) {
   const std::string report_a = std::string(kSettingsPart) +
                                "\n"
                                "Project: \"DIR/a.proj\"\n"
@@ -118,6 +118,23 @@ TEST_F(TwoProjects, ExplainedInOneProcessEachGetsItsOwnReport) {
   EXPECT_EQ(status, 1);
   EXPECT_EQ(report_of("a.proj", status), report_a);
   EXPECT_EQ(status, -6);
+}
+
+// The report reads no file again: it looks at the bytes of the run's own reads, which a
+// look-alike may straddle, by the scan's rules (a carriage return before a line feed dropped,
+// pieces of 254 characters); and a settings file's first bytes tell UTF-16 as they were read.
+TEST_F(ProjectsFolder, ExplainsFromTheBytesTheRunRead) {
+  write("c.proj", std::string(252, 'x') + "\r\n" + std::string(254 * 257, 'y') + "<CPU>tolv\n");
+  int status = 0;
+  const std::string project = report_of("c.proj", status);
+  EXPECT_NE(project.find("guess: \"<CPU>tolv\" at line 2, column 65279 may be meant"),
+            std::string::npos)
+      << project;
+  write("ZERUDUD.ini", std::string("\xFE\xFF\0#\0 \0t\0o\0o\0l\0s\0\n", 18));
+  const std::string settings = report_of("a.proj", status);
+  const std::size_t form = settings.find("the file looks like UTF-16 big-endian");
+  EXPECT_NE(form, std::string::npos) << settings;
+  EXPECT_LT(form, settings.find("\nSettings lines\n"));
 }
 
 }  // namespace

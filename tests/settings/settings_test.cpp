@@ -405,7 +405,7 @@ TEST_F(SettingsFile, ReadsTheFileBesideArgument0) {
   write_settings(folder, "ZUD_OVOD_TOLV = t\r\nx\r\nZUD_OVOD_PEXO = p");
   const auto input = std::make_unique<SettingsInput>();
   SettingsLookup lookup;
-  ASSERT_EQ(open_settings((folder + "zerudud").c_str(), *input, lookup), 0);
+  ASSERT_EQ(open_settings((folder + "zerudud").c_str(), platform::kSystemFiles, *input, lookup), 0);
   EXPECT_EQ(lookup.opened, SettingsPlace::argument0_folder);
   EXPECT_EQ(std::string(lookup.first), folder + "ZERUDUD.ini");
   Settings settings;
@@ -431,7 +431,8 @@ TEST_F(SettingsFile, FailsToOpen) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SettingsLookup lookup;
-    EXPECT_EQ(open_settings((c.folder + "zerudud").c_str(), *input, lookup), -1);
+    EXPECT_EQ(open_settings((c.folder + "zerudud").c_str(), platform::kSystemFiles, *input, lookup),
+              -1);
     EXPECT_EQ(lookup.opened, SettingsPlace::none);
     EXPECT_EQ(std::string(lookup.first), c.folder + "ZERUDUD.ini");
   }

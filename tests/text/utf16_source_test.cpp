@@ -120,28 +120,28 @@ TEST(Utf16Source, ReadErrorAfterTheText) {
   }
 }
 
-TEST(Utf16Source, NamesTheFormsItDoesNotRead) {
+TEST(Utf16Source, TellsUtf16ByItsStart) {
   struct Case {
     const char* name;
     std::string start;
-    UnreadEncoding want;
+    Utf16Sign want;
   };
   const Case cases[] = {
-      {"UTF-8", "ZUD_OVOD_TOLV = t\n", UnreadEncoding::none},
-      {"empty", "", UnreadEncoding::none},
-      {"little-endian with its mark, which is read", "\xFF\xFEZ\0U\0"s, UnreadEncoding::none},
-      {"big-endian with its mark", "\xFE\xFF\0Z\0U"s, UnreadEncoding::utf16_big_endian},
+      {"UTF-8", "ZUD_OVOD_TOLV = t\n", Utf16Sign::none},
+      {"empty", "", Utf16Sign::none},
+      {"little-endian with its mark, which is read", "\xFF\xFEZ\0U\0"s,
+       Utf16Sign::little_endian_mark},
+      {"big-endian with its mark", "\xFE\xFF\0Z\0U"s, Utf16Sign::big_endian_mark},
       {"little-endian without a mark", little_endian(u"ZUD_OVOD_TOLV = t\r\n"),
-       UnreadEncoding::utf16_little_no_mark},
-      {"big-endian without a mark", "\0#\0 \0c\0\r\0\n"s, UnreadEncoding::utf16_big_no_mark},
-      {"one character is too little to tell", "Z\0"s, UnreadEncoding::none},
-      {"a zero byte in UTF-8 text", "ZUD\0_OVOD"s, UnreadEncoding::none},
-      {"non-ASCII UTF-16 is not guessed", little_endian(u"\u00E9\u00E9\u00E9"),
-       UnreadEncoding::none},
+       Utf16Sign::little_no_mark},
+      {"big-endian without a mark", "\0#\0 \0c\0\r\0\n"s, Utf16Sign::big_no_mark},
+      {"one character is too little to tell", "Z\0"s, Utf16Sign::none},
+      {"a zero byte in UTF-8 text", "ZUD\0_OVOD"s, Utf16Sign::none},
+      {"non-ASCII UTF-16 is not guessed", little_endian(u"\u00E9\u00E9\u00E9"), Utf16Sign::none},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(unread_encoding(c.start), c.want);
+    EXPECT_EQ(utf16_sign(c.start), c.want);
   }
 }
 

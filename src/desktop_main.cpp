@@ -133,7 +133,8 @@ int zerudud::platform::program(int argc, char** argv) {
   RunInput input;
   input.argument0 = argc > 0 ? argv[0] : "";
   input.project_path = argc >= 2 ? argv[1] : nullptr;
-  const Facts facts = gather_facts(input, kDesktopEffects, {nullptr, on_line, nullptr, nullptr, nullptr});
+  const Facts facts =
+      gather_facts(input, kDesktopEffects, {nullptr, on_line, nullptr, nullptr, nullptr});
   const Plan plan = plan_run(facts, command_line);
   const int status = carry_out(plan, kDesktopEffects);
   if (status == kStarted) {

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "platform/platform.hpp"
+
 namespace zerudud::platform {
 
 /// Splits `line` by the Windows rules. The first word is the program name, taken as
@@ -19,5 +21,12 @@ namespace zerudud::platform {
 /// the number of arguments, or -1 when they do not fit.
 int split_command_line(std::string_view line, char* text, std::size_t text_size, const char** args,
                        std::size_t args_size);
+
+/// Fills the words of `out` (Start::words), the same on every platform: `tool_command` split by
+/// split_command_line into `text` and `words`, then `project_path` as its own word, then a null.
+/// Leaves `out` without words or program when the command names no program or its words do not
+/// fit: `words` has `slots` entries, two of them for the project path and the null.
+void set_start_words(std::string_view tool_command, const char* project_path, char* text,
+                     std::size_t text_size, const char** words, std::size_t slots, Start& out);
 
 }  // namespace zerudud::platform

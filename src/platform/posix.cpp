@@ -426,17 +426,8 @@ void prepare_start(std::string_view tool_command, const char* project_path, Star
   // The tool command is shorter than the length, so its words always fit the text, and every
   // word but the last ends at a blank, so they fit the slots too, with two to spare for the
   // project path and the null.
-  constexpr std::size_t kSlots = sizeof start_words / sizeof start_words[0];
-  const int count =
-      split_command_line(tool_command, start_text, sizeof start_text, start_words, kSlots - 1);
-  if (count <= 0) {
-    return;
-  }
-  start_words[count] = project_path;
-  start_words[count + 1] = nullptr;
-  out.program = start_words[0];
-  out.words = start_words;
-  out.word_count = count + 1;
+  set_start_words(tool_command, project_path, start_text, sizeof start_text, start_words,
+                  sizeof start_words / sizeof start_words[0], out);
 }
 
 int start_process(const Start& start) {

@@ -537,8 +537,8 @@ TEST_F(E2e, CheckAtTheLimitOfProcesses) {
 }
 
 // A project from a pipe whose writer stays open: the report reads it only as far as the
-// launcher does (no tag after the one that makes the family certain, nothing past a Ctrl-Z, no
-// second reading for guesses), says so, and ends.
+// launcher does (no tag after the one that makes the family certain, nothing past a Ctrl-Z,
+// where the look-alikes end too), says so, and ends.
 TEST_F(E2e, CheckReadsAPipeOnlyAsFarAsTheLauncher) {
   using namespace std::string_literals;
   const GoldenCase cases[] = {

@@ -311,14 +311,39 @@ std::string describe(const TagSighting& s) {
 }
 
 // Every tag the scan sees, with its verdict and place, wherever the blocks end.
+// Tags in a text, and what a sink hears of each.
+struct SightingCase {
+  const char* name;
+  std::string text;
+  std::vector<TagSighting> want;
+};
+
+// Each case at every block size and with every search, with a sink that reads as `reach` says.
+template <std::size_t N>
+void expect_sightings(const SightingCase (&cases)[N], ScanReach reach) {
+  for (const SightingCase& c : cases) {
+    std::vector<std::string> want;
+    for (const TagSighting& w : c.want) {
+      want.push_back(describe(w));
+    }
+    for (const std::size_t block_size : kBlockSizes) {
+      for (const ScanSearch search : searches()) {
+        SCOPED_TRACE(std::string(c.name) + ", block size " + std::to_string(block_size));
+        std::vector<std::string> got;
+        for (const TagSighting& sighting :
+             sightings_of(c.text, block_size, search, nullptr, reach)) {
+          got.push_back(describe(sighting));
+        }
+        EXPECT_EQ(got, want);
+      }
+    }
+  }
+}
+
 TEST(ScanForFamily, ASinkHearsOfEveryTag) {
   using V = TagVerdict;
-  struct Case {
-    const char* name;
-    std::string text;
-    std::vector<TagSighting> want;  // verdict, family, tag, line start, line, piece, cause
-  };
-  const Case cases[] = {
+  // Each sighting: verdict, family, tag, line start, line, piece, cause.
+  const SightingCase cases[] = {
       {"the lowest family decides, the rest of its piece loses, later pieces are not read",
        "<cpu>PEXO <cpu>TOLV <cpu>TOLV\n<cpu>MUK\n",
        {{V::loses, kPexo, 0, 0, 1, 0, 10},
@@ -343,34 +368,14 @@ TEST(ScanForFamily, ASinkHearsOfEveryTag) {
         {V::after_ctrl_z, kPexo, 21, 21, 3, 21, 10}}},
       {"no tag before the Ctrl-Z", "x\x1a<cpu>TOLV", {{V::after_ctrl_z, kTolv, 2, 0, 1, 0, 1}}},
   };
-  for (const Case& c : cases) {
-    std::vector<std::string> want;
-    for (const TagSighting& w : c.want) {
-      want.push_back(describe(w));
-    }
-    for (const std::size_t block_size : kBlockSizes) {
-      for (const ScanSearch search : searches()) {
-        SCOPED_TRACE(std::string(c.name) + ", block size " + std::to_string(block_size));
-        std::vector<std::string> got;
-        for (const TagSighting& sighting : sightings_of(c.text, block_size, search)) {
-          got.push_back(describe(sighting));
-        }
-        EXPECT_EQ(got, want);
-      }
-    }
-  }
+  expect_sightings(cases, ScanReach::to_the_end);
 }
 
 // A sink that reads as the launcher does hears of the tags up to where the family is certain,
 // whatever the launcher's reads hold beyond, and of nothing after a Ctrl-Z.
 TEST(ScanForFamily, ASinkThatReadsAsTheLauncherHearsOfTheTagsUpToItsStop) {
   using V = TagVerdict;
-  struct Case {
-    const char* name;
-    std::string text;
-    std::vector<TagSighting> want;
-  };
-  const Case cases[] = {
+  const SightingCase cases[] = {
       {"TOLV ends the scan",
        "<cpu>PEXO <cpu>TOLV <cpu>MUK\n<cpu>MUK\n",
        {{V::loses, kPexo, 0, 0, 1, 0, 10}, {V::decides, kTolv, 10, 0, 1, 0, 0}}},
@@ -382,23 +387,7 @@ TEST(ScanForFamily, ASinkThatReadsAsTheLauncherHearsOfTheTagsUpToItsStop) {
        {{V::hidden, kTolv, 3, 2, 2, 2, 2}, {V::hidden, kPexo, 13, 2, 2, 2, 2}}},
       {"nothing after a Ctrl-Z", "<cpu>MUK\x1a<cpu>TOLV\n", {{V::decides, kMuk, 0, 0, 1, 0, 0}}},
   };
-  for (const Case& c : cases) {
-    std::vector<std::string> want;
-    for (const TagSighting& w : c.want) {
-      want.push_back(describe(w));
-    }
-    for (const std::size_t block_size : kBlockSizes) {
-      for (const ScanSearch search : searches()) {
-        SCOPED_TRACE(std::string(c.name) + ", block size " + std::to_string(block_size));
-        std::vector<std::string> got;
-        for (const TagSighting& sighting :
-             sightings_of(c.text, block_size, search, nullptr, ScanReach::as_the_launcher)) {
-          got.push_back(describe(sighting));
-        }
-        EXPECT_EQ(got, want);
-      }
-    }
-  }
+  expect_sightings(cases, ScanReach::as_the_launcher);
 }
 
 // A stream that hands over its text in the chunks given, at most one a read, as a pipe does whose

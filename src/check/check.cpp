@@ -194,13 +194,15 @@ bool explain_settings_alone(State& state, const char* argument0, const char* giv
 
 }  // namespace
 
-int explain(State& state, const char* argument0, const char* given_settings, const char* project) {
+int explain(State& state, const char* argument0, const char* given_settings, const char* project,
+            const platform::Files& files) {
   Description description{&state, {}};
   const Effects effects = {describe_print, describe_wait, describe_start, &description};
   RunInput input;
   input.argument0 = launcher_argument0_of(argument0);
   input.project_path = project;
   input.settings_path = given_settings;
+  input.files = files;
   Explained explained{input.argument0, &description};
   const Facts facts =
       gather_facts(input, effects, {on_settings_found, on_line, on_tag, on_read, &explained});

@@ -93,16 +93,31 @@ void notify(std::string_view summary) {
   platform::run_and_wait(notify_program, args);
 }
 
-platform::File project_file;
+// The files as the explanation after the launcher's run reads them: the system's, except that a
+// file that is no regular file (a pipe, a FIFO, a device) reads as empty. The launcher took its
+// bytes; read again, it would give later ones or wait for them.
+struct AfterTheLauncher {
+  bool stream_met = false;
+};
 
-// Whether `path` opens as something other than a regular file: a pipe, a FIFO, a device.
-bool streamed(const char* path) {
-  if (platform::open_for_reading(path, project_file) != 0) {
-    return false;
+int open_after(void* /*context*/, const char* path, platform::File& file) {
+  return platform::open_for_reading(path, file);
+}
+
+long read_after(void* context, platform::File file, char* buffer, std::size_t size) {
+  if (!platform::is_regular_file(file)) {
+    static_cast<AfterTheLauncher*>(context)->stream_met = true;
+    return 0;
   }
-  const bool regular = platform::is_regular_file(project_file);
-  platform::close(project_file);
-  return !regular;
+  return platform::read(file, buffer, size);
+}
+
+void close_after(void* /*context*/, platform::File& file) {
+  platform::close(file);
+}
+
+bool is_regular_after(void* /*context*/, platform::File file) {
+  return platform::is_regular_file(file);
 }
 
 }  // namespace
@@ -123,18 +138,14 @@ int open_project(State& state, const char* argument0, const char* project) {
   if (status == kStarted) {
     return status;
   }
-  // A project that is no regular file gave its bytes to the launcher; read again, it would give
-  // later ones or wait for them, so the summary names the status alone.
-  if (streamed(project)) {
-    state.summary = {status_summary,
-                     summarize_status(status, project, status_summary, sizeof status_summary)};
-    notify(state.summary);
-    return status;
-  }
+  // A file that is no regular file gave its bytes to the launcher, so the explanation saw none
+  // of them, and the summary names the status alone.
+  AfterTheLauncher after;
+  const platform::Files files = {open_after, read_after, close_after, is_regular_after, &after};
   state.muted = true;
-  const int predicted = explain(state, launcher, nullptr, project);
+  const int predicted = explain(state, launcher, nullptr, project, files);
   state.muted = false;
-  if (predicted != status) {
+  if (predicted != status || after.stream_met) {
     state.summary = {status_summary,
                      summarize_status(status, project, status_summary, sizeof status_summary)};
   }

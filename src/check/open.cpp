@@ -100,24 +100,12 @@ struct AfterTheLauncher {
   bool stream_met = false;
 };
 
-int open_after(void* /*context*/, const char* path, platform::File& file) {
-  return platform::open_for_reading(path, file);
-}
-
 long read_after(void* context, platform::File file, char* buffer, std::size_t size) {
   if (!platform::is_regular_file(file)) {
     static_cast<AfterTheLauncher*>(context)->stream_met = true;
     return 0;
   }
   return platform::read(file, buffer, size);
-}
-
-void close_after(void* /*context*/, platform::File& file) {
-  platform::close(file);
-}
-
-bool is_regular_after(void* /*context*/, platform::File file) {
-  return platform::is_regular_file(file);
 }
 
 }  // namespace
@@ -141,7 +129,9 @@ int open_project(State& state, const char* argument0, const char* project) {
   // A file that is no regular file gave its bytes to the launcher, so the explanation saw none
   // of them, and the summary names the status alone.
   AfterTheLauncher after;
-  const platform::Files files = {open_after, read_after, close_after, is_regular_after, &after};
+  const platform::Files files = {platform::system_files::open, read_after,
+                                 platform::system_files::close, platform::system_files::is_regular,
+                                 &after};
   state.muted = true;
   const int predicted = explain(state, launcher, nullptr, project, files);
   state.muted = false;

@@ -232,8 +232,7 @@ void say_guesses(State& state) {
     say(state, "  and more look-alikes\n");
   }
   // A project saved as UTF-16 has a zero byte in every other place, which hides every tag.
-  if (text::utf16_sign(std::string_view(state.guessing.start, state.guessing.start_length)) !=
-      text::Utf16Sign::none) {
+  if (utf16_sign_of(state.guessing.start) != text::Utf16Sign::none) {
     say(state,
         "  guess: the file looks like UTF-16 text, whose zero bytes hide every tag from the "
         "scan; save it as UTF-8\n");
@@ -244,9 +243,7 @@ void say_guesses(State& state) {
 
 void take_project_bytes(State& state, std::string_view bytes) {
   ProjectGuessing& guessing = state.guessing;
-  const std::size_t start = std::min(bytes.size(), sizeof guessing.start - guessing.start_length);
-  std::memcpy(guessing.start + guessing.start_length, bytes.data(), start);
-  guessing.start_length += start;
+  keep_start(guessing.start, bytes);
   // The text-mode rules as the scan reads: a carriage return before a line feed is dropped, and
   // a Ctrl-Z ends the text.
   for (std::size_t at = 0; at < bytes.size() && !guessing.stopped; ++at) {

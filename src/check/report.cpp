@@ -1,5 +1,6 @@
 // The writer of zerudud-check's report. The report is built in a fixed buffer and written as
 // it fills, so the explainer, like the launcher, needs no heap.
+#include <algorithm>
 #include <cstring>
 
 #include "check/report.hpp"
@@ -252,6 +253,16 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
     }
   }
   return true;
+}
+
+void keep_start(FileStart& start, std::string_view read) {
+  const std::size_t kept = std::min(read.size(), sizeof start.bytes - start.length);
+  std::memcpy(start.bytes + start.length, read.data(), kept);
+  start.length += kept;
+}
+
+text::Utf16Sign utf16_sign_of(const FileStart& start) {
+  return text::utf16_sign(std::string_view(start.bytes, start.length));
 }
 
 }  // namespace zerudud::check

@@ -34,11 +34,22 @@ struct SettingsEnding {
   const SettingsLookup* lookup = nullptr;
 };
 
+/// The first bytes of a file as the run read them, as many as tell UTF-16 (text::utf16_sign).
+struct FileStart {
+  char bytes[text::kUtf16SignBytes] = {};
+  std::size_t length = 0;
+};
+
+/// Adds what one read gave to `start`, as far as it has room.
+void keep_start(FileStart& start, std::string_view read);
+
+/// What `start` says of UTF-16.
+text::Utf16Sign utf16_sign_of(const FileStart& start);
+
 /// The project part's search for look-alikes in the bytes the run read: the text cut into the
 /// scan's pieces as it comes, and the guesses kept.
 struct ProjectGuessing {
-  char start[text::kUtf16SignBytes] = {};  // the project's first bytes, which tell UTF-16
-  std::size_t start_length = 0;
+  FileStart start;
   std::uint64_t bytes = 0;       // the bytes looked at
   std::size_t piece_length = 0;  // the piece being cut, so far
   std::uint64_t line = 1;        // where that piece starts
@@ -69,8 +80,7 @@ struct State {
   // The settings part (settings_report.cpp).
   int settings_lines = 0;
   bool settings_lines_due = false;  // the file opened: its lines' heading comes before the first
-  char settings_start[text::kUtf16SignBytes] = {};  // its first bytes, which tell UTF-16
-  std::size_t settings_start_length = 0;
+  FileStart settings_start;
 
   // The project part (project_report.cpp): the tags the scan handed over, and the look-alikes.
   std::size_t sighting_count = 0;

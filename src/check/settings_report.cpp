@@ -1,8 +1,5 @@
 // The settings part of zerudud-check's report: where the settings file is, what the launcher
 // makes of each of its lines, and the three tool commands.
-#include <algorithm>
-#include <cstring>
-
 #include "check/report.hpp"
 #include "explain/families.hpp"
 #include "text/slice.hpp"
@@ -172,7 +169,7 @@ void explain_line(State& state, const LineVerdict& verdict) {
 // reads as written. Its first bytes, as the run read them, tell.
 void explain_unread_encoding(State& state) {
   const char* form = nullptr;
-  switch (text::utf16_sign(std::string_view(state.settings_start, state.settings_start_length))) {
+  switch (utf16_sign_of(state.settings_start)) {
     case text::Utf16Sign::none:
     case text::Utf16Sign::little_endian_mark:  // read as the same text in UTF-8
       return;
@@ -289,10 +286,7 @@ void explain_settings_found(State& state, const Facts& facts, const char* argume
 }
 
 void take_settings_bytes(State& state, std::string_view bytes) {
-  const std::size_t start =
-      std::min(bytes.size(), sizeof state.settings_start - state.settings_start_length);
-  std::memcpy(state.settings_start + state.settings_start_length, bytes.data(), start);
-  state.settings_start_length += start;
+  keep_start(state.settings_start, bytes);
 }
 
 void explain_settings_line(State& state, const LineVerdict& verdict) {

@@ -55,54 +55,51 @@ void report_line(void* context, const LineVerdict& verdict) {
   }
 }
 
-// The files handed in, as gather_facts reads them when an observer wants the bytes read: each
-// call goes to `handed_in`, and each read is told to the observer too.
-struct ObservedFiles {
+// One of the files handed in, as gather_facts reads it when an observer wants the bytes read:
+// each call goes to `handed_in`, and each read is told to the observer too, as `file`'s.
+struct ObservedFile {
   const platform::Files* handed_in;
   const Observer* observer;
-  platform::File project;  // the project file once it is open; any other is the settings file
+  InputFile file;
+  platform::Files files;  // the calls above, with this value as their context
 };
 
 int open_observed(void* context, const char* path, platform::File& file) {
-  const platform::Files& files = *static_cast<const ObservedFiles*>(context)->handed_in;
+  const platform::Files& files = *static_cast<const ObservedFile*>(context)->handed_in;
   return files.open(files.context, path, file);
 }
 
 long read_observed(void* context, platform::File file, char* buffer, std::size_t size) {
-  const ObservedFiles& observed = *static_cast<const ObservedFiles*>(context);
+  const ObservedFile& observed = *static_cast<const ObservedFile*>(context);
   const platform::Files& files = *observed.handed_in;
   const long got = files.read(files.context, file, buffer, size);
   if (got > 0) {
-    const InputFile which =
-        file.handle == observed.project.handle ? InputFile::project : InputFile::settings;
-    observed.observer->read(observed.observer->context, which,
+    observed.observer->read(observed.observer->context, observed.file,
                             std::string_view(buffer, static_cast<std::size_t>(got)));
   }
   return got;
 }
 
 void close_observed(void* context, platform::File& file) {
-  const platform::Files& files = *static_cast<const ObservedFiles*>(context)->handed_in;
+  const platform::Files& files = *static_cast<const ObservedFile*>(context)->handed_in;
   files.close(files.context, file);
 }
 
 bool is_regular_observed(void* context, platform::File file) {
-  const platform::Files& files = *static_cast<const ObservedFiles*>(context)->handed_in;
+  const platform::Files& files = *static_cast<const ObservedFile*>(context)->handed_in;
   return files.is_regular(files.context, file);
 }
 
-// The files that the run reads: those handed in, observed when the observer wants the bytes.
-struct RunFiles {
-  ObservedFiles observed;
-  platform::Files files;
-};
-
-void prepare_files(const RunInput& input, const Observer& observer, RunFiles& out) {
-  out.observed = {&input.files, &observer, {}};
-  out.files = observer.read == nullptr
-                  ? input.files
-                  : platform::Files{open_observed, read_observed, close_observed,
-                                    is_regular_observed, &out.observed};
+// The files handed in as `file` is read through them: as they are, or observed in `observed`
+// when the observer wants the bytes read.
+const platform::Files& files_for(InputFile file, const RunInput& input, const Observer& observer,
+                                 ObservedFile& observed) {
+  if (observer.read == nullptr) {
+    return input.files;
+  }
+  observed = {&input.files, &observer, file, {}};
+  observed.files = {open_observed, read_observed, close_observed, is_regular_observed, &observed};
+  return observed.files;
 }
 
 // Opens the settings file given, or the one the lookup finds beside argument 0; fills the
@@ -121,39 +118,21 @@ int open_run_settings(const RunInput& input, const platform::Files& files, Facts
   return 0;
 }
 
-bool read_run_settings(const RunInput& input, const platform::Files& files, Facts& facts,
-                       const Effects& effects, const Observer& observer) {
-  settings = Settings{};  // a process may gather the facts of more than one run
-  facts.settings = &settings;
-  facts.settings_read = open_run_settings(input, files, facts) == 0;
-  if (observer.settings_found != nullptr) {
-    observer.settings_found(observer.context, facts);
-  }
-  if (facts.settings_read) {
-    LineReport report{&effects, &observer};
-    read_settings(settings_file.reader, settings, {report_line, &report});
-    close_settings_file(settings_file);
-  }
-  return facts.settings_read;
-}
-
 }  // namespace
 
 Facts gather_facts(const RunInput& input, const Effects& effects, const Observer& observer) {
-  RunFiles run_files;
-  prepare_files(input, observer, run_files);
-  const platform::Files& files = run_files.files;
+  ObservedFile observed;
+  const platform::Files& files = files_for(InputFile::project, input, observer, observed);
   Facts facts;
   facts.project_argument = input.project_path != nullptr;
   if (facts.project_argument) {
     facts.project_path = input.project_path;
     project_file.files = &files;
     facts.project_opened = files.open(files.context, facts.project_path, project_file.file) == 0;
-    run_files.observed.project = project_file.file;
   }
   if (facts.project_opened) {
     text::open_source(project_reader, {platform::read_open_file, &project_file});
-    if (read_run_settings(input, files, facts, effects, observer)) {
+    if (gather_settings(input, facts, effects, observer)) {
       // Without a tag observer the scan stops as soon as the family is certain. With one it
       // reads a regular file on, which costs no wait; a stream's further bytes may never come,
       // or never end, so it stops where the launcher stops.
@@ -175,9 +154,20 @@ Facts gather_facts(const RunInput& input, const Effects& effects, const Observer
 
 bool gather_settings(const RunInput& input, Facts& facts, const Effects& effects,
                      const Observer& observer) {
-  RunFiles run_files;
-  prepare_files(input, observer, run_files);
-  return read_run_settings(input, run_files.files, facts, effects, observer);
+  ObservedFile observed;
+  const platform::Files& files = files_for(InputFile::settings, input, observer, observed);
+  settings = Settings{};  // a process may gather the facts of more than one run
+  facts.settings = &settings;
+  facts.settings_read = open_run_settings(input, files, facts) == 0;
+  if (observer.settings_found != nullptr) {
+    observer.settings_found(observer.context, facts);
+  }
+  if (facts.settings_read) {
+    LineReport report{&effects, &observer};
+    read_settings(settings_file.reader, settings, {report_line, &report});
+    close_settings_file(settings_file);
+  }
+  return facts.settings_read;
 }
 
 int carry_out(const Plan& plan, const Effects& effects) {

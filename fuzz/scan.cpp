@@ -4,8 +4,9 @@
 // block search the processor has (portable, SSE2, AVX2, AVX-512BW); and with a sink, the same
 // result and the tags with the model's verdicts. A scan that stops before the end of its source
 // must have read enough to be sure: the bytes it read and then a TOLV tag make a project of the
-// same family. A sink that reads as the launcher does
-// reads exactly as much as the scan without one, and hears of the first of the model's tags.
+// same family. Nor may it ask for more after the read that brought a Ctrl-Z. A sink that reads
+// as the launcher does reads exactly as much as the scan without one, and hears of the first of
+// the model's tags.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -54,12 +55,21 @@ struct Counted {
   std::string_view rest;
   std::size_t handed = 0;
   std::size_t reads = 0;
+  std::size_t last_read_from = 0;  // what had been handed before the last read
   bool asked_past_end = false;
 };
+
+// Whether the scan asked for nothing after the read that brought the first Ctrl-Z, if one came:
+// the text ends there, and a stream's next read may never return.
+bool stopped_at_ctrl_z(std::string_view project, const Counted& counted) {
+  const std::size_t ctrl_z = project.substr(0, counted.handed).find('\x1a');
+  return ctrl_z == std::string_view::npos || ctrl_z >= counted.last_read_from;
+}
 
 long read_counted(void* context, char* buffer, std::size_t size) {
   Counted& counted = *static_cast<Counted*>(context);
   ++counted.reads;
+  counted.last_read_from = counted.handed;
   counted.asked_past_end = counted.rest.empty();
   const std::size_t count = std::min(size, counted.rest.size());
   std::memcpy(buffer, counted.rest.data(), count);
@@ -123,6 +133,8 @@ void check_launcher_reach(std::string_view project, const std::vector<scan_model
   fuzz::expect(
       counted.reads == without_sink_read.reads && counted.handed == without_sink_read.handed,
       "a sink that reads as the launcher does reads as much as the launcher");
+  fuzz::expect(stopped_at_ctrl_z(project, counted),
+               "a sink that reads as the launcher does reads nothing after a Ctrl-Z");
   fuzz::expect(got.size() <= want.size(), "the sink hears of no more tags than the model sees");
   for (std::size_t i = 0; i < got.size(); ++i) {
     fuzz::expect(same(got[i], want[i]), "the sink hears of the first tags as the model sees them");
@@ -169,6 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::expect(scan_model::family_of(std::string(read) + "<cpu>TOLV") == want,
                      "a scan that stops early has read enough to be sure of the family");
       }
+      fuzz::expect(stopped_at_ctrl_z(project, counted), "the scan reads nothing after a Ctrl-Z");
       fill_buffer(block_size != block_sizes[0], project.size());
       check_sightings(project, want_sightings, block_size, search, result);
       check_launcher_reach(project, want_sightings, block_size, search, result, counted);

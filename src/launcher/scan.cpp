@@ -129,12 +129,22 @@ Family tag_at(const char* at, std::size_t available) {
 // ---- The block search --------------------------------------------------------------------
 
 // Each search has two parts. find_tag_start returns the first place in [from, to) where a tag
-// may start (at least every place where one does), or `to`; it may read bytes up to
-// `readable_end` beyond `to`, whatever they hold. find_last returns the last `byte` in
+// may start (at least every place where one does), or `to`; where the search `finds_ctrl_z`,
+// the first place of a Ctrl-Z too, if it comes first. It may read bytes up to `readable_end`
+// beyond `to`, and from the 64-byte boundary at or before `from`, whatever they hold: the
+// reader's buffer starts on such a boundary. find_last returns the last `byte` in
 // [first, last), or nullptr.
+//
+// The vector searches find the Ctrl-Z in the same pass as the tag starts, one more compare of
+// bytes they hold already, where the reader would look for it in a pass of its own. The
+// portable search leaves it to the reader: its memchr stops at every '<', and a second call
+// for the Ctrl-Z at each of them costs more than the reader's one pass.
+using FindTagStart = const char* (*)(const char* from, const char* to, const char* readable_end);
+
 struct BlockSearch {
-  const char* (*find_tag_start)(const char* from, const char* to, const char* readable_end);
+  FindTagStart find_tag_start;
   const char* (*find_last)(const char* first, const char* last, char byte);
+  bool finds_ctrl_z;
 };
 
 const char* find_tag_start_portable(const char* from, const char* to, const char*) {
@@ -152,12 +162,12 @@ const char* find_last_portable(const char* first, const char* last, char byte) {
   return last;
 }
 
-constexpr BlockSearch kPortableSearch = {find_tag_start_portable, find_last_portable};
+constexpr BlockSearch kPortableSearch = {find_tag_start_portable, find_last_portable, false};
 
 // find_tag_start for the few bytes at the end of what was read, where a call of memchr would
 // cost more than the loop.
 const char* find_tag_start_bytewise(const char* from, const char* to, const char*) {
-  while (from != to && *from != kTagStart[0]) {
+  while (from != to && *from != kTagStart[0] && *from != text::kCtrlZ) {
     ++from;
   }
   return from;
@@ -165,17 +175,18 @@ const char* find_tag_start_bytewise(const char* from, const char* to, const char
 
 #if defined(ZERUDUD_SSE2_CODE)
 
-// The positions in the 16 bytes at `at` where a '<' has the 'u' of "<cpu" three bytes after it:
-// the block compared with '<' and the block shifted by three compared with 'u'. A lone '<', so
-// common in XML, costs nothing more, and so few others pass that tag_at tests the rest of the
-// tag only there.
-ZERUDUD_SSE2_FUNCTION inline __m128i tag_starts_in_16(const char* at) {
+// The positions in the 16 bytes at `at` where a '<' has the 'u' of "<cpu" three bytes after it
+// (the block compared with '<' and the block shifted by three compared with 'u'), and those of
+// a Ctrl-Z. A lone '<', so common in XML, costs nothing more, and so few others pass that
+// tag_at tests the rest of the tag only there.
+ZERUDUD_SSE2_FUNCTION inline __m128i stops_in_16(const char* at) {
   constexpr std::size_t kLast = kTagStart.size() - 1;
-  const __m128i open = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)),
-                                      _mm_set1_epi8(kTagStart[0]));
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i open = _mm_cmpeq_epi8(block, _mm_set1_epi8(kTagStart[0]));
   const __m128i last = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + kLast)),
                                       _mm_set1_epi8(kTagStart[kLast]));
-  return _mm_and_si128(open, last);
+  const __m128i ctrl_z = _mm_cmpeq_epi8(block, _mm_set1_epi8(text::kCtrlZ));
+  return _mm_or_si128(_mm_and_si128(open, last), ctrl_z);
 }
 
 ZERUDUD_SSE2_FUNCTION inline unsigned mask_of(__m128i found) {
@@ -189,10 +200,10 @@ ZERUDUD_SSE2_FUNCTION const char* find_tag_start_sse2(const char* from, const ch
   const char* at = from;
   // 64 bytes a round, tested at once; which of them holds the start is worked out only then.
   while (to - at >= 64 && readable_end - at >= 64 + kReach) {
-    const __m128i a = tag_starts_in_16(at);
-    const __m128i b = tag_starts_in_16(at + 16);
-    const __m128i c = tag_starts_in_16(at + 32);
-    const __m128i d = tag_starts_in_16(at + 48);
+    const __m128i a = stops_in_16(at);
+    const __m128i b = stops_in_16(at + 16);
+    const __m128i c = stops_in_16(at + 32);
+    const __m128i d = stops_in_16(at + 48);
     if (mask_of(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) != 0) {
       const unsigned long long found = mask_of(a) | mask_of(b) << 16 |
                                        static_cast<unsigned long long>(mask_of(c)) << 32 |
@@ -202,12 +213,12 @@ ZERUDUD_SSE2_FUNCTION const char* find_tag_start_sse2(const char* from, const ch
     at += 64;
   }
   while (to - at >= 16 && readable_end - at >= 16 + kReach) {
-    if (const unsigned found = mask_of(tag_starts_in_16(at))) {
+    if (const unsigned found = mask_of(stops_in_16(at))) {
       return at + __builtin_ctz(found);
     }
     at += 16;
   }
-  return find_tag_start_portable(at, to, readable_end);
+  return find_tag_start_bytewise(at, to, readable_end);
 }
 
 ZERUDUD_SSE2_FUNCTION const char* find_last_sse2(const char* first, const char* last, char byte) {
@@ -228,7 +239,7 @@ ZERUDUD_SSE2_FUNCTION const char* find_last_sse2(const char* first, const char* 
   return nullptr;
 }
 
-constexpr BlockSearch kSse2Search = {find_tag_start_sse2, find_last_sse2};
+constexpr BlockSearch kSse2Search = {find_tag_start_sse2, find_last_sse2, true};
 
 bool has_sse2() {
 #if defined(__SSE2__)
@@ -248,7 +259,8 @@ bool has_sse2() {
 // The wider searches test one byte more: the first letter of a key, right after "<cpu>". A
 // project without a tag may still hold "<cpu>" on every line (a processor of another kind), and
 // each place that passes costs a call and a tag test. The letter is told by a table look-up on
-// its low four bits (vpshufb): the keys' first letters differ there.
+// its low four bits (vpshufb): the keys' first letters differ there. The look-up gives 0 for a
+// byte with its high bit set, and no key letter is 0 or has that bit.
 constexpr std::size_t kKeyAt = kTagStart.size() + 1;
 static_assert(kKeyAt == std::string_view("<cpu>").size());
 
@@ -275,7 +287,8 @@ constexpr KeyLetters key_letters() {
 constexpr bool key_letters_differ_in_low_bits() {
   const KeyLetters letters = key_letters();
   for (const FamilyEntry& entry : kFamilies) {
-    if (letters.by_low_bits[entry.tag[kKeyAt] & 15] != entry.tag[kKeyAt] ||
+    const char letter = entry.tag[kKeyAt];
+    if (letter == 0 || (letter & 0x80) != 0 || letters.by_low_bits[letter & 15] != letter ||
         entry.tag.substr(0, kKeyAt) != std::string_view("<cpu>")) {
       return false;
     }
@@ -287,14 +300,15 @@ static_assert(key_letters_differ_in_low_bits());
 constexpr KeyLetters kKeyLetters = key_letters();
 
 // The AVX2 search: 128 bytes a round in four blocks of 32, tested at once, as the SSE2 search
-// tests 64: a '<' with a key's first letter five bytes on. What is left of the range goes to
-// the SSE2 search.
-__attribute__((target("avx2"))) inline __m256i tag_starts_in_32(const char* at, __m256i letters) {
-  const __m256i open = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)),
-                                         _mm256_set1_epi8(kTagStart[0]));
+// tests 64: a '<' with a key's first letter five bytes on, or a Ctrl-Z. What is left of the
+// range goes to the SSE2 search.
+__attribute__((target("avx2"))) inline __m256i stops_in_32(const char* at, __m256i letters) {
+  const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  const __m256i open = _mm256_cmpeq_epi8(block, _mm256_set1_epi8(kTagStart[0]));
   const __m256i key = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + kKeyAt));
-  const __m256i wanted = _mm256_shuffle_epi8(letters, _mm256_and_si256(key, _mm256_set1_epi8(15)));
-  return _mm256_and_si256(open, _mm256_cmpeq_epi8(key, wanted));
+  const __m256i wanted = _mm256_shuffle_epi8(letters, key);
+  const __m256i ctrl_z = _mm256_cmpeq_epi8(block, _mm256_set1_epi8(text::kCtrlZ));
+  return _mm256_or_si256(_mm256_and_si256(open, _mm256_cmpeq_epi8(key, wanted)), ctrl_z);
 }
 
 __attribute__((target("avx2"))) inline std::uint64_t mask_of_32(__m256i found) {
@@ -308,10 +322,10 @@ __attribute__((target("avx2"))) const char* find_tag_start_avx2(const char* from
       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kKeyLetters.by_low_bits));
   const char* at = from;
   while (to - at >= 128 && readable_end - at >= 128 + kReach) {
-    const __m256i a = tag_starts_in_32(at, letters);
-    const __m256i b = tag_starts_in_32(at + 32, letters);
-    const __m256i c = tag_starts_in_32(at + 64, letters);
-    const __m256i d = tag_starts_in_32(at + 96, letters);
+    const __m256i a = stops_in_32(at, letters);
+    const __m256i b = stops_in_32(at + 32, letters);
+    const __m256i c = stops_in_32(at + 64, letters);
+    const __m256i d = stops_in_32(at + 96, letters);
     const __m256i any = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d));
     if (!_mm256_testz_si256(any, any)) {
       const std::uint64_t low = mask_of_32(a) | mask_of_32(b) << 32;
@@ -325,36 +339,61 @@ __attribute__((target("avx2"))) const char* find_tag_start_avx2(const char* from
   return find_tag_start_sse2(at, to, readable_end);
 }
 
-constexpr BlockSearch kAvx2Search = {find_tag_start_avx2, find_last_sse2};
+constexpr BlockSearch kAvx2Search = {find_tag_start_avx2, find_last_sse2, true};
 
-// The AVX-512BW search: 128 bytes a round in two blocks of 64, whose compares give bit masks
-// directly; the same test as the AVX2 search's.
-__attribute__((target("avx512bw"))) inline __mmask64 tag_starts_in_64(const char* at,
-                                                                      __m512i letters) {
-  const __m512i key = _mm512_loadu_si512(at + kKeyAt);
-  const __m512i wanted = _mm512_shuffle_epi8(letters, _mm512_and_si512(key, _mm512_set1_epi8(15)));
-  return _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(at), _mm512_set1_epi8(kTagStart[0])) &
-         _mm512_cmpeq_epi8_mask(key, wanted);
+// The AVX-512BW search: the same test as the AVX2 search's, 64 bytes at a time, whose compares
+// give bit masks directly. Its loads are aligned, each 64 bytes read once: the bytes five on
+// are moved along from the registers already loaded (valignd by whole 4-byte words across the
+// register, then vpalignr by the rest within each 16-byte lane, taking each lane's next byte
+// from the copy 16 bytes on), where a second, unaligned load of fresh bytes would cost more
+// than the search itself.
+__attribute__((target("avx512bw"))) inline __m512i key_bytes(__m512i block, __m512i next) {
+  constexpr int kWords = kKeyAt / 4;
+  constexpr int kBytes = kKeyAt % 4;
+  // The zero-masking valignd with every word kept: GCC 12 warns of the plain one's undefined
+  // merge operand.
+  constexpr __mmask16 kAllWords = 0xFFFF;
+  return _mm512_alignr_epi8(_mm512_maskz_alignr_epi32(kAllWords, next, block, kWords + 4),
+                            _mm512_maskz_alignr_epi32(kAllWords, next, block, kWords), kBytes);
 }
+
+__attribute__((target("avx512bw"))) inline __mmask64 stops_in_64(__m512i block, __m512i next,
+                                                                 __m512i letters) {
+  const __m512i key = key_bytes(block, next);
+  const __mmask64 key_letter = _mm512_cmpeq_epi8_mask(key, _mm512_shuffle_epi8(letters, key));
+  return _mm512_mask_cmpeq_epi8_mask(key_letter, block, _mm512_set1_epi8(kTagStart[0])) |
+         _mm512_cmpeq_epi8_mask(block, _mm512_set1_epi8(text::kCtrlZ));
+}
+
+static_assert(text::kFreshAlignment % 64 == 0 && alignof(text::Reader) % 64 == 0);
 
 __attribute__((target("avx512bw"))) const char* find_tag_start_avx512(const char* from,
                                                                       const char* to,
                                                                       const char* readable_end) {
-  constexpr std::ptrdiff_t kReach = kKeyAt;
   const __m512i letters = _mm512_loadu_si512(kKeyLetters.by_low_bits);
-  const char* at = from;
-  while (to - at >= 128 && readable_end - at >= 128 + kReach) {
-    const __mmask64 a = tag_starts_in_64(at, letters);
-    const __mmask64 b = tag_starts_in_64(at + 64, letters);
-    if ((a | b) != 0) {
-      return a != 0 ? at + __builtin_ctzll(a) : at + 64 + __builtin_ctzll(b);
-    }
-    at += 128;
+  // From the 64-byte boundary at or before `from`, the places before it left out.
+  const char* at = from - reinterpret_cast<std::uintptr_t>(from) % 64;
+  std::uint64_t wanted = ~std::uint64_t{0} << (from - at);
+  if (to - at >= 128) {
+    __m512i block = _mm512_load_si512(at);
+    do {
+      const __m512i next = _mm512_load_si512(at + 64);
+      if (const std::uint64_t found = stops_in_64(block, next, letters) & wanted) {
+        return at + __builtin_ctzll(found);
+      }
+      wanted = ~std::uint64_t{0};
+      block = next;
+      at += 64;
+    } while (to - at >= 128);
   }
-  return find_tag_start_sse2(at, to, readable_end);
+  // The SSE2 search's legacy instructions run slowly on some processors while the upper halves
+  // of the wide registers hold data; GCC clears them before a return, but not before this tail
+  // call.
+  _mm256_zeroupper();
+  return find_tag_start_sse2(std::max(at, from), to, readable_end);
 }
 
-constexpr BlockSearch kAvx512Search = {find_tag_start_avx512, find_last_sse2};
+constexpr BlockSearch kAvx512Search = {find_tag_start_avx512, find_last_sse2, true};
 
 // What the processor has and the system keeps across a switch (the registers' state, XCR0).
 // glibc asked the processor when the program started and keeps the answers: reading them costs
@@ -572,10 +611,13 @@ bool stops_early(const Report* report) {
   return report == nullptr || !report->reads_on;
 }
 
-// Tries the tag starts in [first, limit) with `find_tag_start` (a BlockSearch's); `searched`
-// moves to each tag's start.
+// Tries the tag starts in [first, limit) with `find_tag_start` (a BlockSearch's, or one that
+// stops at no Ctrl-Z once the text goes on past it); `searched` moves to each tag's start. A
+// Ctrl-Z that it finds ends the reader's text there, and the search with it. A tag that tag_at
+// finds in the bytes before a Ctrl-Z not yet found holds none in its own bytes, so no Ctrl-Z cuts
+// it short.
 Searched search_block(Scan& scan, Report* report, std::uint64_t first, std::uint64_t limit,
-                      const char* (*find_tag_start)(const char*, const char*, const char*)) {
+                      FindTagStart find_tag_start) {
   text::Reader& reader = scan.reader;
   const std::uint64_t data_end = reader.base + reader.end;
   const char* const readable_end = reader.buffer + sizeof reader.buffer;
@@ -583,6 +625,10 @@ Searched search_block(Scan& scan, Report* report, std::uint64_t first, std::uint
   for (const char* from = at_offset(reader, first); from < stop;) {
     const char* const open = find_tag_start(from, stop, readable_end);
     if (open == stop) {
+      break;
+    }
+    if (*open == text::kCtrlZ) {
+      text::end_at_ctrl_z(reader, static_cast<std::size_t>(open - reader.buffer));
       break;
     }
     from = open + 1;
@@ -630,6 +676,33 @@ Searched search_block(Scan& scan, Report* report, std::uint64_t first, std::uint
   return Searched::all;
 }
 
+// How far the block search may try tag starts in this round. It reads the bytes it compares in
+// blocks without looking where the data ends, so it tries a tag start once all of the longest
+// tag could be in the buffer (or at the end); never less than `searched`.
+std::uint64_t search_limit(const text::Reader& reader, std::uint64_t searched) {
+  const std::uint64_t data_end = reader.base + reader.end;
+  std::uint64_t limit = data_end;
+  if (!reader.at_end) {
+    limit = data_end > kLongestTag - 1 ? data_end - (kLongestTag - 1) : 0;
+  }
+  return std::max(limit, searched);
+}
+
+// Ends the reader's text at the first Ctrl-Z from `from` on, unless it goes on past its Ctrl-Z;
+// whether it did.
+bool ends_at_ctrl_z_after(text::Reader& reader, std::uint64_t from) {
+  if (reader.ignores_ctrl_z) {
+    return false;
+  }
+  for (const char* at = at_offset(reader, from); at != reader.buffer + reader.end; ++at) {
+    if (*at == text::kCtrlZ) {
+      text::end_at_ctrl_z(reader, static_cast<std::size_t>(at - reader.buffer));
+      return true;
+    }
+  }
+  return false;
+}
+
 // Whether the deciding piece is over, every tag start in it tried: a piece ends after its line
 // feed, or kProjectPieceLimit characters after its start.
 bool deciding_piece_over(const Scan& scan) {
@@ -650,17 +723,20 @@ ScanResult scan(Scan& scan, Report* report) {
   text::Reader& reader = scan.reader;
   for (;;) {
     text::refill(reader);
-    const std::uint64_t data_end = reader.base + reader.end;
-    // The block search reads the bytes it compares in blocks without looking where the data
-    // ends, so it tries a tag start once all of the longest tag could be in the buffer (or at
-    // the end).
-    std::uint64_t limit = data_end;
-    if (!reader.at_end) {
-      limit = data_end > kLongestTag - 1 ? data_end - (kLongestTag - 1) : 0;
+    std::uint64_t limit = search_limit(reader, scan.searched);
+    // The few bytes past the limit wait for the next round, but a Ctrl-Z among them ends the
+    // text now, so that no read is asked for after it.
+    if (ends_at_ctrl_z_after(reader, limit)) {
+      limit = search_limit(reader, scan.searched);
     }
-    limit = std::max(limit, scan.searched);
-    Searched searched =
-        search_block(scan, report, scan.searched, limit, scan.search.find_tag_start);
+    // Past the Ctrl-Z it is a byte like any other.
+    const FindTagStart find_tag_start = report != nullptr && report->after_ctrl_z
+                                            ? find_tag_start_portable
+                                            : scan.search.find_tag_start;
+    Searched searched = search_block(scan, report, scan.searched, limit, find_tag_start);
+    // A Ctrl-Z that the search found ends the text before the limit.
+    const std::uint64_t data_end = reader.base + reader.end;
+    limit = std::min(limit, data_end);
     if (searched == Searched::all) {
       pass_lines(scan, limit);
       scan.searched = limit;
@@ -701,9 +777,10 @@ ScanResult scan(Scan& scan, Report* report) {
       report->after_ctrl_z = true;
       report->ctrl_z_offset = reader.ctrl_z_offset;
     }
-    // Keep the look-back and the bytes not searched yet for the next round.
+    // Keep the look-back and the bytes not searched yet for the next round, of those held.
     const std::uint64_t keep =
-        std::max(reader.base, scan.searched - std::min<std::uint64_t>(scan.searched, kLookBack));
+        std::max(reader.base + reader.begin,
+                 scan.searched - std::min<std::uint64_t>(scan.searched, kLookBack));
     reader.begin = static_cast<std::size_t>(keep - reader.base);
   }
 }
@@ -713,6 +790,7 @@ ScanResult scan(Scan& scan, Report* report) {
 ScanResult scan_for_family(text::Reader& reader, const TagSink* sink, ScanSearch search,
                            ScanReach reach) {
   Scan state{reader, block_search(search), 0, 0, {}};
+  reader.caller_finds_ctrl_z = state.search.finds_ctrl_z;
   if (sink == nullptr) {
     return scan(state, nullptr);
   }

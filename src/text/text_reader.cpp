@@ -19,6 +19,7 @@ void reset(Reader& reader) {
   reader.ctrl_z_offset = 0;
   reader.past_ctrl_z = 0;
   reader.ignores_ctrl_z = false;
+  reader.caller_finds_ctrl_z = false;
 }
 
 long read_memory(void* context, char* buffer, std::size_t size) {
@@ -45,35 +46,47 @@ void open_memory(Reader& reader, std::string_view text, std::size_t block_size) 
 
 bool refill(Reader& reader) {
   const std::size_t kept = reader.end - reader.begin;
+  const std::uint64_t kept_offset = reader.base + reader.begin;
+  // The kept bytes move to just before a boundary of kFreshAlignment, where the system copies
+  // the fresh bytes fastest; to the front where the source's first bytes would not fit before
+  // them, or where no fresh bytes will come.
+  std::size_t front = (kFreshAlignment - kept % kFreshAlignment) % kFreshAlignment;
+  if (reader.at_end || front > kept_offset) {
+    front = 0;
+  }
   // The bytes past a Ctrl-Z move along, so that read_past_ctrl_z still finds them.
-  std::memmove(reader.buffer, reader.buffer + reader.begin, kept + reader.past_ctrl_z);
-  reader.base += reader.begin;
-  reader.begin = 0;
-  reader.end = kept;
+  std::memmove(reader.buffer + front, reader.buffer + reader.begin, kept + reader.past_ctrl_z);
+  reader.base = kept_offset - front;
+  reader.begin = front;
+  reader.end = front + kept;
   if (reader.at_end) {
     return false;
   }
-  char* const fresh = reader.buffer + kept;
-  const std::size_t want = std::min(reader.block_size, sizeof reader.buffer - kept);
-  long got = reader.source.read(reader.source.context, fresh, want);
+  const std::size_t fresh_at = reader.end;
+  char* const fresh = reader.buffer + fresh_at;
+  const std::size_t want = std::min(reader.block_size, sizeof reader.buffer - reader.end);
+  const long got = reader.source.read(reader.source.context, fresh, want);
   if (got <= 0) {
     reader.failed = got < 0;
     reader.at_end = true;
     return false;
   }
+  reader.end = fresh_at + static_cast<std::size_t>(got);
   // Nothing after a Ctrl-Z is read as text, so the source ends there.
-  const void* const z =
-      reader.ignores_ctrl_z ? nullptr : std::memchr(fresh, kCtrlZ, static_cast<std::size_t>(got));
-  if (z != nullptr) {
-    const long cut = static_cast<const char*>(z) - fresh;
-    reader.met_ctrl_z = true;
-    reader.ctrl_z_offset = reader.base + kept + static_cast<std::uint64_t>(cut);
-    reader.past_ctrl_z = static_cast<std::size_t>(got - cut);
-    got = cut;
-    reader.at_end = true;
+  if (!reader.ignores_ctrl_z && !reader.caller_finds_ctrl_z) {
+    if (const void* const z = std::memchr(fresh, kCtrlZ, static_cast<std::size_t>(got))) {
+      end_at_ctrl_z(reader, static_cast<std::size_t>(static_cast<const char*>(z) - reader.buffer));
+    }
   }
-  reader.end = kept + static_cast<std::size_t>(got);
-  return got > 0;
+  return reader.end > fresh_at;
+}
+
+void end_at_ctrl_z(Reader& reader, std::size_t at) {
+  reader.met_ctrl_z = true;
+  reader.ctrl_z_offset = reader.base + at;
+  reader.past_ctrl_z += reader.end - at;
+  reader.end = at;
+  reader.at_end = true;
 }
 
 bool read_past_ctrl_z(Reader& reader) {

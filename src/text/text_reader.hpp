@@ -23,15 +23,18 @@ inline constexpr std::size_t kBlockSize = 64 * 1024;
 // Room beyond a block for the unconsumed bytes a refill carries over (look-back included).
 inline constexpr std::size_t kCarryOver = 512;
 inline constexpr char kCtrlZ = '\x1a';
+// Each refill's fresh bytes start at a multiple of this in the buffer.
+inline constexpr std::size_t kFreshAlignment = 64;
+static_assert(kCarryOver % kFreshAlignment == 0);
 
 struct Reader {
   Source source;
   std::string_view memory;              // the unread rest of a memory source (open_memory)
   std::size_t block_size = kBlockSize;  // bytes a refill asks for; tests may make it smaller
-  char buffer[kBlockSize + kCarryOver];
+  alignas(kFreshAlignment) char buffer[kBlockSize + kCarryOver];
   std::size_t begin = 0;  // buffer[begin, end) holds the bytes not consumed yet
   std::size_t end = 0;
-  std::uint64_t base = 0;  // offset in the source of buffer[0]
+  std::uint64_t base = 0;  // the offset in the source that buffer[0] stands for
   bool at_end = false;     // the source is exhausted, met a Ctrl-Z, or failed
   bool failed = false;     // a read error ended the source early
   // Once a Ctrl-Z ended the text: its offset in the source, and how many bytes the block read
@@ -40,6 +43,9 @@ struct Reader {
   std::uint64_t ctrl_z_offset = 0;
   std::size_t past_ctrl_z = 0;
   bool ignores_ctrl_z = false;  // read_past_ctrl_z was called: refills take the source as stored
+  // The caller looks for the Ctrl-Z itself, in the same pass as its own search, and calls
+  // end_at_ctrl_z; refills then leave the bytes uncut.
+  bool caller_finds_ctrl_z = false;
 };
 
 /// Makes `reader` read `text`, which must outlive it; `block_size` (1 to kBlockSize) sets how
@@ -50,11 +56,18 @@ void open_memory(Reader& reader, std::string_view text, std::size_t block_size =
 /// for open_memory.
 void open_source(Reader& reader, Source source, std::size_t block_size = kBlockSize);
 
-/// Moves the unconsumed bytes buffer[begin, end) to the front of the buffer and reads the next
-/// block after them, cut at a Ctrl-Z. Returns false when nothing new arrived (the end of the
-/// source, a Ctrl-Z met earlier, or a read error, which also sets `failed`). The caller must
-/// leave at most kCarryOver bytes unconsumed.
+/// Moves the unconsumed bytes buffer[begin, end) to the front of the buffer, where the next
+/// block read after them starts on a kFreshAlignment boundary (begin need not be 0 then), and
+/// reads that block, cut at a Ctrl-Z unless the caller finds it. Returns false when nothing new
+/// arrived (the end of the source, a Ctrl-Z met earlier, or a read error, which also sets
+/// `failed`). The caller must leave at most kCarryOver bytes unconsumed.
 bool refill(Reader& reader);
+
+/// For a reader whose caller finds the Ctrl-Z itself: ends the text at the Ctrl-Z at
+/// buffer[at], which lies in [begin, end), as a refill would have. The bytes from it on wait as
+/// a refill leaves them, and no refill reads again until read_past_ctrl_z. A call for an
+/// earlier Ctrl-Z of the same bytes moves the end back to it.
+void end_at_ctrl_z(Reader& reader, std::size_t at);
 
 /// Goes on past the Ctrl-Z that ended the text, for a caller that reports what lies behind it:
 /// the bytes from the Ctrl-Z on (the Ctrl-Z included) join the unconsumed bytes, and later

@@ -228,7 +228,7 @@ TEST(ScanForFamily, LinesAcrossBlockBoundaries) {
 // Each block search tests 16, 32 or 64 bytes at once, in rounds of up to 128: a tag at every
 // offset of the first rounds, after look-alikes that pass the quick tests ('<' with a 'u' three
 // bytes on, or with a key's first letter five on) and must still be told apart, is found where
-// it is by every search.
+// it is by every search; a Ctrl-Z in its place, which the same compares find, ends the text.
 TEST(ScanForFamily, TagsAtEveryPlaceOfARound) {
   const std::string decoys = "<abu <<cpx<ZZu < u<cpU<abcdT<cpu>TOL <cpu>MU <cpu>PEX.<cpu>none";
   const auto reader = std::make_unique<text::Reader>();
@@ -245,6 +245,10 @@ TEST(ScanForFamily, TagsAtEveryPlaceOfARound) {
         const ScanResult got = scan_result(*reader, text, text::kBlockSize, way);
         EXPECT_EQ(got.family, kMuk);
         EXPECT_EQ(got.tag_offset, at);
+        // A Ctrl-Z in the same place ends the text before the tag.
+        std::string cut = text;
+        cut[at] = '\x1a';
+        EXPECT_EQ(scan_result(*reader, cut, text::kBlockSize, way).family, kNoFamily);
       }
     }
   }
@@ -445,6 +449,12 @@ TEST(ScanForFamily, DecidesAsSoonAsTheBytesReadSettleIt) {
       {"a lower family in a later read of the piece", {"<cpu>PEXO ", "<cpu>MUK\n"}, kMuk, false},
       {"after lines without tags", {padding(1000), "<cpu>MUK\n"}, kMuk, false},
       {"a Ctrl-Z ends the text", {"x\x1a<cpu>TOLV"}, kNoFamily, false},
+      {"a Ctrl-Z as the last byte read", {"<cpu>PEXO x\x1a"}, kPexo, false},
+      {"a Ctrl-Z among the last bytes of a long read",
+       {padding(1000) + "ab\x1a<cp"},
+       kNoFamily,
+       false},
+      {"a Ctrl-Z before a long read's bytes", {"\x1a" + padding(1000)}, kNoFamily, false},
       {"no tag: read to the end", {"<cpu>MU\n"}, kNoFamily, true},
   };
   const auto reader = std::make_unique<text::Reader>();

@@ -97,7 +97,7 @@ class Mode:
 MODES = {
     "full": Mode("full", GIB, READ_PROJECT, (MIB, 16 * MIB, 256 * MIB, GIB),
                  launch_runs=("--warmup", "20", "--runs", "300"), launch_rounds=5,
-                 scan_runs=("--warmup", "2", "--runs", "10"), read_pairs=41, rss_runs=9),
+                 scan_runs=("--warmup", "2", "--runs", "10"), read_pairs=101, rss_runs=9),
     "smoke": Mode("smoke", MIB, MIB, (MIB,),
                   launch_runs=("--warmup", "0", "--runs", "1"), launch_rounds=1,
                   scan_runs=("--warmup", "0", "--runs", "1"), read_pairs=1, rss_runs=1),

@@ -1,7 +1,7 @@
 // Fuzz target: arbitrary bytes as a project file. The first byte picks the reader's block size
 // (fuzz_support.hpp), the rest is the project. The scan must find the family that the plain
 // model in scan_model.hpp finds, with that block size and again with full blocks, with every
-// block search the processor has (portable, SSE2, AVX2, AVX-512BW); and with a sink, the same
+// block search the processor has (portable, SSE2, AVX2, AVX-512 VBMI); and with a sink, the same
 // result and the tags with the model's verdicts. A scan that stops before the end of its source
 // must have read enough to be sure: the bytes it read and then a TOLV tag make a project of the
 // same family. Nor may it ask for more after the read that brought a Ctrl-Z. A sink that reads

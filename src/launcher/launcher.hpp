@@ -91,14 +91,15 @@ struct TagSink {
 inline constexpr std::size_t kMostReportedTags = 100;
 
 /// How the scan searches its blocks for a tag: `fastest` with the widest vector instructions
-/// that the processor has (AVX-512BW, AVX2, SSE2), chosen when the scan starts; `portable` a
-/// byte at a time as on any processor; the others name one search. All give the same results;
-/// the tests and the fuzz target run every one that the processor has (kScanSearches).
-enum class ScanSearch { fastest, portable, sse2, avx2, avx512bw };
+/// that the processor has (AVX-512 with VBMI, AVX2, SSE2), chosen when the scan starts;
+/// `portable` a byte at a time as on any processor; the others name one search. All give the
+/// same results; the tests and the fuzz target run every one that the processor has
+/// (kScanSearches).
+enum class ScanSearch { fastest, portable, sse2, avx2, avx512vbmi };
 
 inline constexpr ScanSearch kScanSearches[] = {ScanSearch::fastest, ScanSearch::portable,
                                                ScanSearch::sse2, ScanSearch::avx2,
-                                               ScanSearch::avx512bw};
+                                               ScanSearch::avx512vbmi};
 
 /// Whether this build and processor have `search`: `fastest` and `portable` always. A scan asked
 /// for one that they lack searches with the portable one.

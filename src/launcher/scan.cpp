@@ -341,25 +341,29 @@ __attribute__((target("avx2"))) const char* find_tag_start_avx2(const char* from
 
 constexpr BlockSearch kAvx2Search = {find_tag_start_avx2, find_last_sse2, true};
 
-// The AVX-512BW search: the same test as the AVX2 search's, 64 bytes at a time, whose compares
-// give bit masks directly. Its loads are aligned, each 64 bytes read once: the bytes five on
-// are moved along from the registers already loaded (valignd by whole 4-byte words across the
-// register, then vpalignr by the rest within each 16-byte lane, taking each lane's next byte
-// from the copy 16 bytes on), where a second, unaligned load of fresh bytes would cost more
-// than the search itself.
-__attribute__((target("avx512bw"))) inline __m512i key_bytes(__m512i block, __m512i next) {
-  constexpr int kWords = kKeyAt / 4;
-  constexpr int kBytes = kKeyAt % 4;
-  // The zero-masking valignd with every word kept: GCC 12 warns of the plain one's undefined
-  // merge operand.
-  constexpr __mmask16 kAllWords = 0xFFFF;
-  return _mm512_alignr_epi8(_mm512_maskz_alignr_epi32(kAllWords, next, block, kWords + 4),
-                            _mm512_maskz_alignr_epi32(kAllWords, next, block, kWords), kBytes);
-}
+// The AVX-512 search (BW for the byte compares, VBMI for vpermt2b): the same test as the AVX2
+// search's, 64 bytes at a time, whose compares give bit masks directly. Its loads are aligned,
+// each 64 bytes read once: the bytes five on are picked from the registers already loaded,
+// where a second, unaligned load would cross two cache lines and, on bytes the system has just
+// copied in, cost as much as the rest of the search.
+struct KeyIndex {
+  char of[64];  // the byte of block:next that lies kKeyAt places after each place of block
+};
 
-__attribute__((target("avx512bw"))) inline __mmask64 stops_in_64(__m512i block, __m512i next,
-                                                                 __m512i letters) {
-  const __m512i key = key_bytes(block, next);
+constexpr KeyIndex key_index() {
+  KeyIndex index{};
+  for (std::size_t at = 0; at < 64; ++at) {
+    index.of[at] = static_cast<char>(at + kKeyAt);
+  }
+  return index;
+}
+constexpr KeyIndex kKeyIndex = key_index();
+
+__attribute__((target("avx512bw,avx512vbmi"))) inline __mmask64 stops_in_64(__m512i block,
+                                                                            __m512i next,
+                                                                            __m512i key_index,
+                                                                            __m512i letters) {
+  const __m512i key = _mm512_permutex2var_epi8(block, key_index, next);
   const __mmask64 key_letter = _mm512_cmpeq_epi8_mask(key, _mm512_shuffle_epi8(letters, key));
   return _mm512_mask_cmpeq_epi8_mask(key_letter, block, _mm512_set1_epi8(kTagStart[0])) |
          _mm512_cmpeq_epi8_mask(block, _mm512_set1_epi8(text::kCtrlZ));
@@ -367,10 +371,10 @@ __attribute__((target("avx512bw"))) inline __mmask64 stops_in_64(__m512i block, 
 
 static_assert(text::kFreshAlignment % 64 == 0 && alignof(text::Reader) % 64 == 0);
 
-__attribute__((target("avx512bw"))) const char* find_tag_start_avx512(const char* from,
-                                                                      const char* to,
-                                                                      const char* readable_end) {
+__attribute__((target("avx512bw,avx512vbmi"))) const char* find_tag_start_avx512(
+    const char* from, const char* to, const char* readable_end) {
   const __m512i letters = _mm512_loadu_si512(kKeyLetters.by_low_bits);
+  const __m512i key_index = _mm512_loadu_si512(kKeyIndex.of);
   // From the 64-byte boundary at or before `from`, the places before it left out.
   const char* at = from - reinterpret_cast<std::uintptr_t>(from) % 64;
   std::uint64_t wanted = ~std::uint64_t{0} << (from - at);
@@ -378,7 +382,7 @@ __attribute__((target("avx512bw"))) const char* find_tag_start_avx512(const char
     __m512i block = _mm512_load_si512(at);
     do {
       const __m512i next = _mm512_load_si512(at + 64);
-      if (const std::uint64_t found = stops_in_64(block, next, letters) & wanted) {
+      if (const std::uint64_t found = stops_in_64(block, next, key_index, letters) & wanted) {
         return at + __builtin_ctzll(found);
       }
       wanted = ~std::uint64_t{0};
@@ -403,13 +407,14 @@ constexpr BlockSearch kAvx512Search = {find_tag_start_avx512, find_last_sse2, tr
 // AVX-512). __builtin_cpu_supports would add a constructor to every start of the launcher.
 struct WideSupport {
   bool avx2 = false;
-  bool avx512bw = false;
+  bool avx512vbmi = false;  // and AVX-512F and BW
 };
 
 #if defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
 
 WideSupport wide_support() {
-  return {CPU_FEATURE_ACTIVE(AVX2), CPU_FEATURE_ACTIVE(AVX512BW)};
+  return {CPU_FEATURE_ACTIVE(AVX2),
+          CPU_FEATURE_ACTIVE(AVX512BW) && CPU_FEATURE_ACTIVE(AVX512_VBMI)};
 }
 
 #else
@@ -428,8 +433,8 @@ WideSupport wide_support() {
     return support;
   }
   support.avx2 = (ebx & bit_AVX2) != 0 && (xcr0_low & kYmmState) == kYmmState;
-  support.avx512bw =
-      (ebx & bit_AVX512F) != 0 && (ebx & bit_AVX512BW) != 0 && (xcr0_low & kZmmState) == kZmmState;
+  support.avx512vbmi = (ebx & bit_AVX512F) != 0 && (ebx & bit_AVX512BW) != 0 &&
+                       (ecx & bit_AVX512VBMI) != 0 && (xcr0_low & kZmmState) == kZmmState;
   return support;
 }
 
@@ -440,13 +445,13 @@ WideSupport wide_support() {
 // The search asked for; one that this build or processor lacks falls back to the portable one.
 BlockSearch block_search(ScanSearch search) {
 #if defined(ZERUDUD_WIDE_CODE)
-  if (search == ScanSearch::fastest || search == ScanSearch::avx512bw ||
+  if (search == ScanSearch::fastest || search == ScanSearch::avx512vbmi ||
       search == ScanSearch::avx2) {
     const WideSupport wide = wide_support();
-    if (wide.avx512bw && search != ScanSearch::avx2) {
+    if (wide.avx512vbmi && search != ScanSearch::avx2) {
       return kAvx512Search;
     }
-    if (wide.avx2 && search != ScanSearch::avx512bw) {
+    if (wide.avx2 && search != ScanSearch::avx512vbmi) {
       return kAvx2Search;
     }
   }
@@ -478,9 +483,9 @@ bool has_scan_search(ScanSearch search) {
 #else
       return false;
 #endif
-    case ScanSearch::avx512bw:
+    case ScanSearch::avx512vbmi:
 #if defined(ZERUDUD_WIDE_CODE)
-      return wide_support().avx512bw;
+      return wide_support().avx512vbmi;
 #else
       return false;
 #endif

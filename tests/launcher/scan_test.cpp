@@ -18,7 +18,7 @@ using namespace std::string_literals;
 constexpr std::size_t kBlockSizes[] = {1, 7, 254, 255, 4096, text::kBlockSize};
 
 std::string search_name(ScanSearch search) {
-  const char* const names[] = {"fastest", "portable", "SSE2", "AVX2", "AVX-512BW"};
+  const char* const names[] = {"fastest", "portable", "SSE2", "AVX2", "AVX-512 VBMI"};
   return names[static_cast<int>(search)];
 }
 

@@ -693,21 +693,6 @@ std::uint64_t search_limit(const text::Reader& reader, std::uint64_t searched) {
   return std::max(limit, searched);
 }
 
-// Ends the reader's text at the first Ctrl-Z from `from` on, unless it goes on past its Ctrl-Z;
-// whether it did.
-bool ends_at_ctrl_z_after(text::Reader& reader, std::uint64_t from) {
-  if (reader.ignores_ctrl_z) {
-    return false;
-  }
-  for (const char* at = at_offset(reader, from); at != reader.buffer + reader.end; ++at) {
-    if (*at == text::kCtrlZ) {
-      text::end_at_ctrl_z(reader, static_cast<std::size_t>(at - reader.buffer));
-      return true;
-    }
-  }
-  return false;
-}
-
 // Whether the deciding piece is over, every tag start in it tried: a piece ends after its line
 // feed, or kProjectPieceLimit characters after its start.
 bool deciding_piece_over(const Scan& scan) {
@@ -731,13 +716,12 @@ ScanResult scan(Scan& scan, Report* report) {
     std::uint64_t limit = search_limit(reader, scan.searched);
     // The few bytes past the limit wait for the next round, but a Ctrl-Z among them ends the
     // text now, so that no read is asked for after it.
-    if (ends_at_ctrl_z_after(reader, limit)) {
+    if (text::end_at_first_ctrl_z(reader, static_cast<std::size_t>(limit - reader.base))) {
       limit = search_limit(reader, scan.searched);
     }
     // Past the Ctrl-Z it is a byte like any other.
-    const FindTagStart find_tag_start = report != nullptr && report->after_ctrl_z
-                                            ? find_tag_start_portable
-                                            : scan.search.find_tag_start;
+    const FindTagStart find_tag_start =
+        reader.ignores_ctrl_z ? find_tag_start_portable : scan.search.find_tag_start;
     Searched searched = search_block(scan, report, scan.searched, limit, find_tag_start);
     // A Ctrl-Z that the search found ends the text before the limit.
     const std::uint64_t data_end = reader.base + reader.end;

@@ -73,10 +73,8 @@ bool refill(Reader& reader) {
   }
   reader.end = fresh_at + static_cast<std::size_t>(got);
   // Nothing after a Ctrl-Z is read as text, so the source ends there.
-  if (!reader.ignores_ctrl_z && !reader.caller_finds_ctrl_z) {
-    if (const void* const z = std::memchr(fresh, kCtrlZ, static_cast<std::size_t>(got))) {
-      end_at_ctrl_z(reader, static_cast<std::size_t>(static_cast<const char*>(z) - reader.buffer));
-    }
+  if (!reader.caller_finds_ctrl_z) {
+    end_at_first_ctrl_z(reader, fresh_at);
   }
   return reader.end > fresh_at;
 }
@@ -87,6 +85,18 @@ void end_at_ctrl_z(Reader& reader, std::size_t at) {
   reader.past_ctrl_z += reader.end - at;
   reader.end = at;
   reader.at_end = true;
+}
+
+bool end_at_first_ctrl_z(Reader& reader, std::size_t from) {
+  if (reader.ignores_ctrl_z) {
+    return false;
+  }
+  const void* const z = std::memchr(reader.buffer + from, kCtrlZ, reader.end - from);
+  if (z == nullptr) {
+    return false;
+  }
+  end_at_ctrl_z(reader, static_cast<std::size_t>(static_cast<const char*>(z) - reader.buffer));
+  return true;
 }
 
 bool read_past_ctrl_z(Reader& reader) {

@@ -69,6 +69,11 @@ bool refill(Reader& reader);
 /// earlier Ctrl-Z of the same bytes moves the end back to it.
 void end_at_ctrl_z(Reader& reader, std::size_t at);
 
+/// Ends the text at the first Ctrl-Z in buffer[from, end), as end_at_ctrl_z does, unless the
+/// reader goes on past its Ctrl-Z (read_past_ctrl_z); whether it did. A refill calls it on its
+/// fresh bytes unless the caller finds the Ctrl-Z itself.
+bool end_at_first_ctrl_z(Reader& reader, std::size_t from);
+
 /// Goes on past the Ctrl-Z that ended the text, for a caller that reports what lies behind it:
 /// the bytes from the Ctrl-Z on (the Ctrl-Z included) join the unconsumed bytes, and later
 /// refills take the source as stored, Ctrl-Z bytes and all. Returns false, and changes nothing,

@@ -42,12 +42,12 @@ progid=ZeruDud.Project
 # default_value KEY: the key's default value, or "(no key)".
 default_value() {
   local out
-  out=$("$wine" reg query "$1" /ve 2>/dev/null | tr -d '\r') || { echo "(no key)"; return; }
+  out=$(reg_query "$1" /ve) || { echo "(no key)"; return; }
   sed -n 's/^.*REG_SZ    //p' <<<"$out"
 }
 # has KEY [VALUE]: "yes" when the key (or its value VALUE) is there, else "no".
 has() {
-  if "$wine" reg query "$1" ${2:+/v "$2"} >/dev/null 2>&1; then echo yes; else echo no; fi
+  if reg_query "$1" ${2:+/v "$2"} >/dev/null; then echo yes; else echo no; fi
 }
 # associate FOLDER ARGUMENT...: runs FOLDER's script through cmd /c with the arguments and
 # standard input from $work/in; sets status, out and err.
@@ -131,7 +131,7 @@ replaced='HKCU\Software\zerudud\Replaced'
 # recorded EXTENSION: the type recorded for the extension, or "(none)".
 recorded() {
   local out
-  out=$("$wine" reg query "$replaced" /v "$1" 2>/dev/null | tr -d '\r') || { echo "(none)"; return; }
+  out=$(reg_query "$replaced" /v "$1") || { echo "(none)"; return; }
   sed -n 's/^.*REG_SZ    //p' <<<"$out"
 }
 

@@ -132,7 +132,7 @@ progid=ZeruDud.Project
 # "(no key)" or "(no value)".
 value() {
   local out line
-  out=$("$wine" reg query "$1" 2>/dev/null | tr -d '\r') || { echo "(no key)"; return; }
+  out=$(reg_query "$1") || { echo "(no key)"; return; }
   line=$(grep -m 1 "^    ${2:-(Default)}    REG_" <<<"$out") || { echo "(no value)"; return; }
   # reg writes "    NAME    TYPE    DATA", the blanks after TYPE even when DATA is empty.
   echo "${line#*    REG_*    }"
@@ -141,7 +141,7 @@ value() {
 present() {
   local key
   for key in "$@"; do
-    if "$wine" reg query "$key" >/dev/null 2>&1; then echo "$key"; fi
+    if reg_query "$key" >/dev/null; then echo "$key"; fi
   done
 }
 # msiexec ARGUMENT...: runs Wine's msiexec without a window; sets status.
@@ -165,7 +165,7 @@ pages() {
 }
 # naming: every value under HKCU\Software\Classes whose data names the file type.
 naming() {
-  "$wine" reg query "$classes" /s 2>/dev/null | tr -d '\r' |
+  reg_query "$classes" /s |
     awk -v type="$progid" '/^HKEY/ { key = $0 } $NF == type { print key ": " $1 }'
 }
 # Wine runs the installed programs where it runs their code: 32-bit code needs a kernel that
@@ -266,7 +266,7 @@ expect "the install location" "$installed\\" "$(value "$entry" InstallLocation)"
 expect "no Modify" 0x1 "$(value "$entry" NoModify)"
 # Windows writes DisplayIcon from ARPPRODUCTICON (see the tables); Wine 8 keeps the icon as the
 # product's ProductIcon only, a copy of the open program in the user's installer cache.
-icon=$("$wine" reg query 'HKCU\Software\Microsoft\Installer\Products' /s | tr -d '\r' |
+icon=$(reg_query 'HKCU\Software\Microsoft\Installer\Products' /s |
   sed -n 's/^    ProductIcon    REG_SZ    //p')
 expect "the product's icon: the open program" same \
   "$(cmp -s "$("$wine" winepath -u "$icon" | tr -d '\r')" "$programs/$open" && echo same)"

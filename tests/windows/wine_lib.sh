@@ -32,6 +32,25 @@ wine_end() {
 
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
+# reg_query ARGUMENT...: what `reg query ARGUMENT...` prints, without CRs, and its status. A key
+# or value that is not there is reg's own answer: status 1 and "reg: Unable to find ...". In the
+# seconds after an msiexec install Wine's reg now and then ends with status 1 and prints nothing,
+# for a key that is there; such a read is made again, a second later, five times at most.
+reg_query() {
+  local out status try
+  for try in 1 2 3 4 5; do
+    status=0
+    out=$("$wine" reg query "$@" 2>/dev/null) || status=$?
+    if [ "$status" = 0 ] || [ -n "$out" ]; then
+      printf '%s\n' "${out//$'\r'/}"
+      return "$status"
+    fi
+    sleep 1
+  done
+  echo "reg query $*: no answer in $try reads" >&2
+  return "$status"
+}
+
 failures=0
 pass() { echo "  ok   $1"; }
 fail() {

@@ -5,6 +5,7 @@
 #                     prefix and session of its own, both ended and removed when the script exits;
 #                     with Wine's desktop process when ZERUDUD_WINE_DESKTOP=yes (wine_session.sh)
 #   winpath PATH      the Windows name of a Linux path, through Wine's drive Z:
+#   reg_query ARGUMENT...   `reg query ARGUMENT...`, read again when Wine's reg says nothing
 #   pass, fail, expect NAME WANT GOT   one line per check; `failures` counts the failed ones
 
 # shellcheck source=tests/windows/wine_loader.sh disable=SC2154  # `here` is the sourcing script's
@@ -39,15 +40,15 @@ winpath() { printf 'Z:%s' "${1//\//\\}"; }
 reg_query() {
   local out status try
   for try in 1 2 3 4 5; do
+    [ "$try" = 1 ] || sleep 1
     status=0
     out=$("$wine" reg query "$@" 2>/dev/null) || status=$?
     if [ "$status" = 0 ] || [ -n "$out" ]; then
       printf '%s\n' "${out//$'\r'/}"
       return "$status"
     fi
-    sleep 1
   done
-  echo "reg query $*: no answer in $try reads" >&2
+  echo "reg query $*: no answer in 5 reads" >&2
   return "$status"
 }
 

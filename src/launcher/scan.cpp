@@ -514,9 +514,10 @@ struct Report {
 struct Scan {
   text::Reader& reader;
   BlockSearch search;
-  std::uint64_t searched = 0;    // every possible tag start before this offset has been tried
-  std::uint64_t line_start = 0;  // where the line holding offset `searched` begins
-  ScanResult best;               // the lowest family seen so far in the deciding piece
+  std::uint64_t searched = 0;      // every possible tag start before this offset has been tried
+  std::uint64_t line_start = 0;    // where the line holding offset `searched` begins
+  ScanResult best;                 // the lowest family seen so far in the deciding piece
+  std::uint64_t zeros_sought = 0;  // the bytes before this offset were looked at for a zero byte
 };
 
 const char* at_offset(const text::Reader& reader, std::uint64_t offset) {
@@ -693,12 +694,24 @@ std::uint64_t search_limit(const text::Reader& reader, std::uint64_t searched) {
   return std::max(limit, searched);
 }
 
-// Whether the deciding piece is over, every tag start in it tried: a piece ends after its line
-// feed, or kProjectPieceLimit characters after its start.
-bool deciding_piece_over(const Scan& scan) {
+// Whether the deciding piece is over, every tag start in it that could still count tried: a
+// piece ends after its line feed, or kProjectPieceLimit characters after its start, and a zero
+// byte after the deciding tag hides the rest of the piece, so no later byte can change the
+// family. The bytes from `zeros_sought` to `searched` are looked at once, while they are held.
+bool deciding_piece_over(Scan& scan) {
   const ScanResult& best = scan.best;
-  return best.family != kNoFamily && (scan.line_start > best.piece_offset ||
-                                      scan.searched >= best.piece_offset + kProjectPieceLimit);
+  if (best.family == kNoFamily) {
+    return false;
+  }
+  if (scan.line_start > best.piece_offset ||
+      scan.searched >= best.piece_offset + kProjectPieceLimit) {
+    return true;
+  }
+  const std::uint64_t from = std::max(best.tag_offset, scan.zeros_sought);
+  scan.zeros_sought = std::max(scan.zeros_sought, scan.searched);
+  return from < scan.searched &&
+         std::memchr(at_offset(scan.reader, from), '\0',
+                     static_cast<std::size_t>(scan.searched - from)) != nullptr;
 }
 
 // The scan never copies pieces out. It searches each block for the start of a tag and works
@@ -778,7 +791,7 @@ ScanResult scan(Scan& scan, Report* report) {
 
 ScanResult scan_for_family(text::Reader& reader, const TagSink* sink, ScanSearch search,
                            ScanReach reach) {
-  Scan state{reader, block_search(search), 0, 0, {}};
+  Scan state{reader, block_search(search), 0, 0, {}, 0};
   reader.caller_finds_ctrl_z = state.search.finds_ctrl_z;
   if (sink == nullptr) {
     return scan(state, nullptr);

@@ -136,6 +136,14 @@ TEST_F(Hostile, AProjectFromAPipeThatStaysOpen) {
        {"@TOOL@", "pexo", "fifo.prj"}},
       {"a TOLV tag", "<cpu>TOLV", 0, {"@TOOL@", "tolv", "fifo.prj"}},
       {"a Ctrl-Z", "x\x1a<cpu>TOLV\n", 1, {}},
+      {"a zero byte after a MUK tag",
+       std::string("<cpu>MUK\0", 9),
+       0,
+       {"@TOOL@", "muk", "fifo.prj"}},
+      {"a zero byte after a PEXO tag, and more",
+       std::string("<cpu>PEXO\0abc", 13),
+       0,
+       {"@TOOL@", "pexo", "fifo.prj"}},
   };
   write_settings(kSettings);
   for (const Case& c : cases) {

@@ -456,6 +456,13 @@ TEST(ScanForFamily, DecidesAsSoonAsTheBytesReadSettleIt) {
        false},
       {"a Ctrl-Z before a long read's bytes", {"\x1a" + padding(1000)}, kNoFamily, false},
       {"no tag: read to the end", {"<cpu>MU\n"}, kNoFamily, true},
+      {"a zero byte after MUK hides the rest of its piece", {"<cpu>MUK\0"s}, kMuk, false},
+      {"a zero byte after PEXO, and more of the piece", {"<cpu>PEXO\0abc"s}, kPexo, false},
+      {"a zero byte read after PEXO hides a later TOLV",
+       {"<cpu>PEXO x", "\0<cpu>TOLV"s},
+       kPexo,
+       false},
+      {"a zero byte before the tag hides it", {"\0<cpu>MUK"s}, kNoFamily, true},
   };
   const auto reader = std::make_unique<text::Reader>();
   for (const Case& c : cases) {

@@ -105,6 +105,7 @@ char command_line[platform::kCommandLineBytes];
 SettingsNotes notes;
 // A link beside the launcher is not the file to edit: the file it leads to is.
 char settings_target[platform::kPathBytes];
+char user_settings_path[kSettingsPathBytes];
 
 void on_line(void* /*context*/, const LineVerdict& verdict) {
   note_line(verdict, notes);
@@ -133,6 +134,7 @@ int zerudud::platform::program(int argc, char** argv) {
   RunInput input;
   input.argument0 = argc > 0 ? argv[0] : "";
   input.project_path = argc >= 2 ? argv[1] : nullptr;
+  input.user_settings_path = find_user_settings_path(user_settings_path);
   const Facts facts =
       gather_facts(input, kDesktopEffects, {nullptr, on_line, nullptr, nullptr, nullptr});
   const Plan plan = plan_run(facts, command_line);

@@ -42,6 +42,9 @@ char command_line[platform::kCommandLineBytes];
 char summary[kSummaryBytes];
 char summary_settings_target[platform::kPathBytes];
 
+// The user's own settings file, which the launcher's lookup tries first.
+char user_settings_place[kSettingsPathBytes];
+
 // The summary of an outcome, in words.
 void summarize(State& state, int status, const Plan& plan, const Facts& facts,
                const StartSeen& start) {
@@ -53,6 +56,7 @@ void summarize(State& state, int status, const Plan& plan, const Facts& facts,
                                                    sizeof summary_settings_target) == 0) {
     outcome.settings_target = summary_settings_target;
   }
+  outcome.own_settings = own_settings_to_make(facts);
   state.summary = {summary, zerudud::summarize(facts, plan, outcome, summary, sizeof summary)};
 }
 
@@ -140,9 +144,10 @@ void say_settings_ending(State& state, const char* launcher_argument0, const cha
       path = settings_place;
     }
   } else if (path == nullptr && ending.lookup != nullptr) {
-    path = ending.lookup->first[0] != '\0' ? ending.lookup->first
-           : ending.lookup->looked_second  ? ending.lookup->second
-                                           : nullptr;
+    path = ending.lookup->user_unreadable    ? ending.lookup->user
+           : ending.lookup->first[0] != '\0' ? ending.lookup->first
+           : ending.lookup->looked_second    ? ending.lookup->second
+                                             : nullptr;
   }
   if (path == nullptr || path[0] == '\0') {
     say(state, "settings file: none\n");
@@ -180,6 +185,7 @@ bool explain_settings_alone(State& state, const char* argument0, const char* giv
   RunInput input;
   input.argument0 = launcher_argument0_of(argument0);
   input.settings_path = given_settings;
+  input.user_settings_path = find_user_settings_path(user_settings_place);
   Explained explained{input.argument0, &description};
   Facts facts;
   const bool read = gather_settings(input, facts, effects,
@@ -202,6 +208,7 @@ int explain(State& state, const char* argument0, const char* given_settings, con
   input.argument0 = launcher_argument0_of(argument0);
   input.project_path = project;
   input.settings_path = given_settings;
+  input.user_settings_path = find_user_settings_path(user_settings_place);
   input.files = files;
   Explained explained{input.argument0, &description};
   const Facts facts =

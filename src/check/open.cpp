@@ -39,13 +39,16 @@ const char* find_launcher(const char* argument0) {
   return launcher != path ? launcher : nullptr;
 }
 
-// Shows the summary: on standard error always, and as a desktop notification through
-// notify-send when it is on the search path, else through gdbus. Which is there is looked up
-// first, rather than told by a failed start, which a run under valgrind does not report.
+// Shows the summary: on standard error and in the system log always, and as a desktop
+// notification through notify-send when it is on the search path, else through gdbus. Which is
+// there is looked up first, rather than told by a failed start, which a run under valgrind does
+// not report.
 void notify(std::string_view summary) {
   const std::string_view pointer = explain_pointer();
   platform::write(Stream::err, "zerudud: ", summary, "\n");
   platform::write(Stream::err, "zerudud: ", pointer, "\n");
+  // Where no notification daemon runs, the notification is lost: the log keeps the sentence.
+  platform::log_to_system(summary);
   // The notification says what the box says on Windows: the sentence, then where to read more.
   std::memcpy(told, summary.data(), summary.size());
   told[summary.size()] = '\n';

@@ -128,6 +128,11 @@ void flush_report(State& state);
 /// launcher's, as the lookup took it.
 void explain_settings_found(State& state, const Facts& facts, const char* argument0);
 
+/// The user's own settings file to make as a copy of the settings file read, where this user may
+/// not change that one: Linux's user place, unless the file read is already the user's own. Null
+/// otherwise.
+const char* own_settings_to_make(const Facts& facts);
+
 /// Says what the launcher makes of one settings line.
 void explain_settings_line(State& state, const LineVerdict& verdict);
 

@@ -215,6 +215,127 @@ void say_tool_commands(State& state, const Settings& settings) {
   }
 }
 
+// The places the lookup tried, in its order: the user's own file, the folder of argument 0 (or the
+// running executable's, where argument 0 names none), the running executable's own folder.
+struct Place {
+  const char* path;
+  SettingsPlace place;
+  bool read;
+  bool second = false;  // the running executable's own folder, after argument 0's
+};
+
+// Where the place is, in a few words after the path that heads the report.
+void say_where(State& state, const Place& place, const char* argument0) {
+  switch (place.place) {
+    case SettingsPlace::user_folder:
+      say(state, "  your own settings file, which zerudud reads before any other\n");
+      return;
+    case SettingsPlace::argument0_folder:
+      say(state, "  in the folder of argument 0, ");
+      say_quoted(state, argument0);
+      say(state, "\n");
+      return;
+    case SettingsPlace::executable_folder:
+    case SettingsPlace::none:
+      if (place.second) {
+        say(state, "  in the running executable's own folder, which argument 0, ");
+        say_quoted(state, argument0);
+        say(state, ", reaches through a link or names another\n");
+        return;
+      }
+      say(state, "  in the running executable's folder: argument 0, ");
+      say_quoted(state, argument0);
+      say(state, ", names no folder, or one too long\n");
+      return;
+  }
+}
+
+// The lookup, headed by the file read, or the one that failed: the user's own file that is there
+// and does not open, else the first place looked at. The other places follow in the order looked
+// at, each with why it was passed over.
+void explain_lookup(State& state, const SettingsLookup& lookup, const char* argument0) {
+  Place places[3];
+  std::size_t count = 0;
+  if (lookup.user != nullptr) {
+    places[count++] = {lookup.user, SettingsPlace::user_folder,
+                       lookup.opened == SettingsPlace::user_folder};
+  }
+  if (lookup.first_place != SettingsPlace::none) {
+    places[count++] = {lookup.first, lookup.first_place,
+                       lookup.opened == lookup.first_place && !lookup.looked_second};
+  }
+  if (lookup.looked_second) {
+    places[count++] = {lookup.second, SettingsPlace::executable_folder,
+                       lookup.opened == SettingsPlace::executable_folder, true};
+  }
+  std::size_t head = count;
+  for (std::size_t i = 0; i < count && head == count; ++i) {
+    if (places[i].read) {
+      head = i;
+    }
+  }
+  const bool read = head != count;
+  if (!read) {
+    head = lookup.user != nullptr && !lookup.user_unreadable && count > 1 ? 1 : 0;
+  }
+  if (count == 0 || (!read && lookup.first_place == SettingsPlace::none && !lookup.looked_second &&
+                     !lookup.user_unreadable)) {
+    // No folder for the file beside the launcher, and none read.
+    say(state, "none\n  argument 0, ");
+    say_quoted(state, argument0);
+    say(state, ", gives no folder whose path leaves room for \"");
+    say(state, kSettingsFileName);
+    say(state, "\" (");
+    say(state, static_cast<long long>(kSettingsPathSize - 1));
+    say(state, " characters at most), and the running executable's folder is unknown\n");
+    head = count;
+  } else {
+    say_full_folder(state, places[head].path);
+    say(state, "\n");
+    say_where(state, places[head], argument0);
+    if (!read) {
+      say(state, "  cannot be read: ");
+      say_open_failure(state, places[head].path);
+      say(state, "\n");
+    }
+    if (lookup.user_unreadable) {
+      say(state,
+          "  hint: zerudud reads no other settings file while this one is there; let yourself "
+          "read it, or remove it\n");
+    }
+  }
+  if (lookup.first_place == SettingsPlace::none && lookup.looked_second && head != count) {
+    say(state, "  argument 0, ");
+    say_quoted(state, argument0);
+    say(state, ", gives no folder whose path leaves room for \"");
+    say(state, kSettingsFileName);
+    say(state, "\" (");
+    say(state, static_cast<long long>(kSettingsPathSize - 1));
+    say(state, " characters at most)\n");
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i == head) {
+      continue;
+    }
+    const Place& place = places[i];
+    // The user's own file comes first, and is passed over only where it is not there.
+    if (place.place == SettingsPlace::user_folder) {
+      say(state, "  no file of your own at ");
+      say_full_path(state, place.path);
+      say(state, "\n");
+      continue;
+    }
+    say(state, i < head ? "  before it, zerudud looked " : "  then zerudud looked ");
+    say(state, place.place == SettingsPlace::argument0_folder ? "in the folder of argument 0: "
+               : place.second ? "in the running executable's own folder: "
+                              : "in the running executable's folder: ");
+    say_full_folder(state, place.path);
+    say(state, ": ");
+    say_open_failure(state, place.path);
+    say(state, "\n");
+  }
+}
+
 }  // namespace
 
 void explain_settings_found(State& state, const Facts& facts, const char* argument0) {
@@ -228,61 +349,37 @@ void explain_settings_found(State& state, const Facts& facts, const char* argume
       say_open_failure(state, facts.settings_path);
       say(state, "\n");
     }
-  } else if (lookup->first_place == SettingsPlace::none && !lookup->looked_second) {
-    say(state, "none\n  argument 0, ");
-    say_quoted(state, argument0);
-    say(state, ", gives no folder whose path leaves room for \"");
-    say(state, kSettingsFileName);
-    say(state, "\" (");
-    say(state, static_cast<long long>(kSettingsPathSize - 1));
-    say(state, " characters at most), and the running executable's folder is unknown\n");
   } else {
-    if (lookup->first_place == SettingsPlace::none) {
-      say(state, "none in the folder of argument 0, ");
-      say_quoted(state, argument0);
-      say(state, ": its path leaves no room for \"");
-      say(state, kSettingsFileName);
-      say(state, "\" (");
-      say(state, static_cast<long long>(kSettingsPathSize - 1));
-      say(state, " characters at most)\n");
-    } else {
-      say_full_folder(state, lookup->first);
-      say(state, "\n  ");
-      if (lookup->first_place == SettingsPlace::argument0_folder) {
-        say(state, "in the folder of argument 0, ");
-        say_quoted(state, argument0);
-        say(state, "\n");
-      } else {
-        say(state, "in the running executable's folder: argument 0, ");
-        say_quoted(state, argument0);
-        say(state, ", names no folder, or one too long\n");
-      }
-      if (lookup->opened != lookup->first_place || lookup->looked_second) {
-        say(state, "  cannot be read: ");
-        say_open_failure(state, lookup->first);
-        say(state, "\n");
-      }
-    }
-    if (lookup->looked_second) {
-      say(state, "  then looked in the running executable's own folder: ");
-      say_full_folder(state, lookup->second);
-      say(state, "\n");
-      if (!facts.settings_read) {
-        say(state, "  cannot be read: ");
-        say_open_failure(state, lookup->second);
-        say(state, "\n");
-      }
-    }
+    explain_lookup(state, *lookup, argument0);
   }
   if (facts.settings_read) {
     // A package may keep the file elsewhere (/etc) and leave a link beside the launcher.
-    if (platform::link_target(facts.settings_path, link_path, sizeof link_path) == 0) {
+    const bool linked =
+        platform::link_target(facts.settings_path, link_path, sizeof link_path) == 0;
+    if (linked) {
       say(state, "  a symbolic link to ");
       say(state, link_path);
-      say(state, ": that is the file to edit\n");
+    }
+    const char* const own = own_settings_to_make(facts);
+    if (linked) {
+      say(state, own == nullptr ? ": that is the file to edit\n" : "\n");
+    }
+    if (own != nullptr) {
+      say(state, "  hint: you may not change this file; copy it to ");
+      say_full_path(state, own);
+      say(state, " and edit the copy, which zerudud reads first\n");
     }
     state.settings_lines_due = true;
   }
+}
+
+const char* own_settings_to_make(const Facts& facts) {
+  const SettingsLookup* const lookup = facts.lookup;
+  if (!facts.settings_read || lookup == nullptr || lookup->user == nullptr ||
+      lookup->opened == SettingsPlace::user_folder || platform::may_change(facts.settings_path)) {
+    return nullptr;
+  }
+  return lookup->user;
 }
 
 void take_settings_bytes(State& state, std::string_view bytes) {

@@ -16,6 +16,7 @@ struct Sentence {
   char* out;
   std::size_t size;
   std::size_t length = 0;
+  bool named_settings = false;  // the sentence names the settings file to edit
 
   void note(std::string_view text) {
     const std::size_t room = size - 4;
@@ -58,6 +59,7 @@ void note_path(Sentence& sentence, const char* path) {
 // A link beside the launcher is not the file to edit: the file it leads to is.
 void note_settings_file(Sentence& sentence, const char* settings_path,
                         const char* settings_target) {
+  sentence.named_settings = true;
   if (settings_path == nullptr) {
     sentence.note(kSettingsFileName);
   } else if (settings_target != nullptr) {
@@ -73,10 +75,23 @@ void note_key(Sentence& sentence, Family family) {
 }
 
 void note_settings_unreadable(Sentence& sentence, const SettingsLookup* lookup) {
+  if (lookup != nullptr && lookup->user_unreadable) {
+    sentence.note("Your own settings file ");
+    note_path(sentence, lookup->user);
+    sentence.note(
+        " cannot be read, and zerudud reads no other while it is there: let yourself read it, "
+        "or remove it");
+    return;
+  }
   sentence.note("No settings file was found: zerudud looked for ");
   if (lookup == nullptr) {
     sentence.note("the file given");
     return;
+  }
+  if (lookup->user != nullptr) {
+    // The user's own file is the one that a user without root can always make.
+    note_path(sentence, lookup->user);
+    sentence.note(", then ");
   }
   const bool first = lookup->first[0] != '\0';
   const bool second = lookup->looked_second && lookup->second[0] != '\0';
@@ -95,6 +110,12 @@ void note_settings_unreadable(Sentence& sentence, const SettingsLookup* lookup) 
   }
   if (second) {
     note_path(sentence, lookup->second);
+  }
+  if (lookup->user != nullptr) {
+    sentence.note("; create ");
+    note_path(sentence, lookup->user);
+    sentence.note(", with a line for each of your tools");
+    return;
   }
   sentence.note(first && second ? "; create it in either folder, with a line for each of your tools"
                                 : "; create it there, with a line for each of your tools");
@@ -283,6 +304,11 @@ std::size_t summarize(const Facts& facts, const Plan& plan, const Outcome& outco
       break;
     default:
       break;
+  }
+  if (sentence.named_settings && outcome.own_settings != nullptr) {
+    sentence.note("; you may not change that file: copy it to ");
+    note_path(sentence, outcome.own_settings);
+    sentence.note(" and edit the copy, which zerudud reads first");
   }
   return sentence.length;
 }

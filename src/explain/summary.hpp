@@ -53,6 +53,9 @@ struct Outcome {
   // The file that the settings file read is a link to, the one to edit (platform::link_target);
   // null when it is no link. The caller resolves it: the sentence asks the system nothing.
   const char* settings_target = nullptr;
+  // The user's own settings file to make as a copy of the one read, where this user may not
+  // change that one (Linux); null otherwise. The caller finds it out, as it does the link.
+  const char* own_settings = nullptr;
 };
 
 /// Writes the sentence for a run of `facts` and `plan` that ended as `outcome` says into `out`

@@ -220,12 +220,16 @@ struct Observer {
 };
 
 /// The start of a run: the launcher's path as it was started, its project argument (null when
-/// there is none), for zerudud-check a settings file given in place of the lookup, and the
-/// files that the run reads: the system's, or in a test files held in memory.
+/// there is none), the user's own settings file, for zerudud-check a settings file given in
+/// place of the lookup, and the files that the run reads: the system's, or in a test files held
+/// in memory.
 struct RunInput {
   const char* argument0 = "";
   const char* project_path = nullptr;
   const char* settings_path = nullptr;  // null: the launcher's lookup beside argument 0
+  // The user's own settings file, which that lookup tries first (find_user_settings_path);
+  // null: none.
+  const char* user_settings_path = nullptr;
   platform::Files files = platform::kSystemFiles;
 };
 

@@ -18,6 +18,7 @@ text::Reader project_reader;
 SettingsInput settings_file;
 Settings settings;
 SettingsLookup settings_lookup;
+char user_settings_path[kSettingsPathBytes];
 char command_line[platform::kCommandLineBytes];
 
 void print_message(void* /*context*/, const Message& message) {
@@ -111,7 +112,8 @@ int open_run_settings(const RunInput& input, const platform::Files& files, Facts
     facts.settings_path = input.settings_path;
     return open_settings_file(input.settings_path, files, settings_file);
   }
-  if (open_settings(input.argument0, files, settings_file, settings_lookup) != 0) {
+  if (open_settings(input.argument0, input.user_settings_path, files, settings_file,
+                    settings_lookup) != 0) {
     return -1;
   }
   facts.settings_path = opened_settings_path(settings_lookup);
@@ -187,6 +189,7 @@ int run(int argc, char** argv) {
   RunInput input;
   input.argument0 = argc > 0 ? argv[0] : "";
   input.project_path = argc >= 2 ? argv[1] : nullptr;
+  input.user_settings_path = find_user_settings_path(user_settings_path);
   const Facts facts =
       gather_facts(input, kSystemEffects, {nullptr, nullptr, nullptr, nullptr, nullptr});
   return carry_out(plan_run(facts, command_line), kSystemEffects);

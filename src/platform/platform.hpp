@@ -33,10 +33,15 @@ struct File {
   std::intptr_t handle = -1;
 };
 
+/// What open_for_reading returns when no file of that name is there: the name, or a folder on
+/// its way, does not exist. Any other failure returns -1: the file may be there and refused.
+inline constexpr int kNoSuchFile = -2;
+
 /// Opens `path` for reading only, shared with other readers and writers. A directory, or
 /// anything else that cannot be opened, fails, and so does a path of kPathSize characters or
 /// more. On Windows a path whose full form reaches MAX_PATH (260) is opened through that full
-/// form with the "\\?\" prefix. Returns 0 and fills `file`, or -1.
+/// form with the "\\?\" prefix. Returns 0 and fills `file`; kNoSuchFile where nothing of that
+/// name exists; else -1.
 int open_for_reading(const char* path, File& file);
 
 /// Reads up to `size` bytes into `buffer`. Returns the number read, 0 at the end of the file,
@@ -107,6 +112,13 @@ bool looks_beside_executable_second();
 /// Writes the full path of the running executable, zero-terminated, into `buffer`. Returns 0,
 /// or -1 when the path is unknown or does not fit in `size` bytes (nothing usable is left).
 int executable_path(char* buffer, std::size_t size);
+
+/// Writes the folder of the user's own settings, with its final separator and zero-terminated,
+/// into `buffer`: on Linux "$XDG_CONFIG_HOME/zerudud/", or "$HOME/.config/zerudud/" where
+/// XDG_CONFIG_HOME is unset, empty or not an absolute path (the XDG base directory rule).
+/// Returns 0, or -1 where there is none: no HOME either, a folder that does not fit in `size`
+/// bytes, and always on Windows, whose per-user install keeps its settings beside the program.
+int user_settings_folder(char* buffer, std::size_t size);
 
 /// The length of `text` in the characters that the system's limits count: on Windows the
 /// UTF-16 code units of `text` read as UTF-8, on Linux its bytes.
@@ -212,6 +224,15 @@ int full_path(const char* path, char* out, std::size_t size);
 /// `out` (`size` bytes) and returns 0; returns -1 for anything else, or a target that does not
 /// fit. Windows follows no link here and always returns -1.
 int link_target(const char* path, char* out, std::size_t size);
+
+/// Writes `line` to the system log as a notice of "zerudud-check" (Linux: syslog(3), which the
+/// journal takes), so that a desktop outcome can be looked up where no notification showed.
+/// Windows has its message box instead, and writes nothing.
+void log_to_system(std::string_view line);
+
+/// Whether this user may change the file `path` (through a link, the file it leads to): on Linux
+/// whether the system grants writing; on Windows whether the file is not read-only.
+bool may_change(const char* path);
 
 /// Waits for one key press on the console or controlling terminal itself (never standard
 /// input), without echo, and discards it. Returns at once when there is none to read from.

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
+#include <syslog.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -362,7 +363,7 @@ int open_for_reading(const char* path, File& file) {
   // Non-blocking for the open only, so that a FIFO without a writer cannot hang it.
   const int fd = ::open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
-    return -1;
+    return errno == ENOENT || errno == ENOTDIR ? kNoSuchFile : -1;
   }
   struct stat status;
   if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
@@ -410,6 +411,31 @@ int executable_path(char* buffer, std::size_t size) {
     return -1;
   }
   buffer[length] = '\0';
+  return 0;
+}
+
+int user_settings_folder(char* buffer, std::size_t size) {
+  std::string_view base;
+  std::string_view below;
+  const char* const config = std::getenv("XDG_CONFIG_HOME");
+  if (config != nullptr && config[0] == '/') {
+    base = config;
+  } else if (const char* const home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
+    base = home;
+    below = "/.config";
+  } else {
+    return -1;
+  }
+  constexpr std::string_view kFolder = "/zerudud/";
+  if (base.size() + below.size() + kFolder.size() >= size) {
+    return -1;
+  }
+  char* at = buffer;
+  for (const std::string_view part : {base, below, kFolder}) {
+    std::memcpy(at, part.data(), part.size());
+    at += part.size();
+  }
+  *at = '\0';
   return 0;
 }
 
@@ -678,6 +704,16 @@ int link_target(const char* path, char* out, std::size_t size) {
   }
   std::memcpy(out, resolved, std::strlen(resolved) + 1);
   return 0;
+}
+
+void log_to_system(std::string_view line) {
+  ::openlog("zerudud-check", LOG_PID, LOG_USER);
+  ::syslog(LOG_NOTICE, "%.*s", static_cast<int>(line.size()), line.data());
+  ::closelog();
+}
+
+bool may_change(const char* path) {
+  return ::access(path, W_OK) == 0;
 }
 
 bool owns_console() {

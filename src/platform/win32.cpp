@@ -325,7 +325,8 @@ int open_for_reading(const char* path, File& file) {
   const HANDLE handle = ::CreateFileW(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    return -1;
+    const DWORD error = ::GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? kNoSuchFile : -1;
   }
   file.handle = reinterpret_cast<std::intptr_t>(handle);
   return 0;
@@ -356,6 +357,10 @@ std::size_t directory_length(std::string_view path) {
   // Windows takes the slash for a separator as well: "C:\Program Files/zerudud/zerudud.exe".
   const std::size_t separator = path.find_last_of("\\/");
   return separator == std::string_view::npos ? 0 : separator + 1;
+}
+
+int user_settings_folder(char* /*buffer*/, std::size_t /*size*/) {
+  return -1;
 }
 
 bool looks_beside_executable_second() {
@@ -527,6 +532,14 @@ int full_path(const char* path, char* out, std::size_t size) {
 
 int link_target(const char* /*path*/, char* /*out*/, std::size_t /*size*/) {
   return -1;
+}
+
+void log_to_system(std::string_view /*line*/) {}
+
+bool may_change(const char* path) {
+  const wchar_t* const name = wide_path(path);
+  const DWORD attributes = name != nullptr ? ::GetFileAttributesW(name) : INVALID_FILE_ATTRIBUTES;
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) == 0;
 }
 
 void wait_for_key() {

@@ -225,6 +225,21 @@ SettingsPlace find_settings_path(const char* argument0, char (&path)[kSettingsPa
   return place;
 }
 
+const char* find_user_settings_path(char (&path)[kSettingsPathBytes]) {
+  if (platform::user_settings_folder(path, kSettingsPathBytes) != 0) {
+    return nullptr;
+  }
+  const std::size_t folder = std::strlen(path);
+  if (!fits_settings_path(std::string_view(path, folder)) ||
+      !fits_settings_path(std::string_view(path, folder + kSettingsFileName.size())) ||
+      folder + kSettingsFileName.size() >= kSettingsPathBytes) {
+    return nullptr;
+  }
+  std::memcpy(path + folder, kSettingsFileName.data(), kSettingsFileName.size());
+  path[folder + kSettingsFileName.size()] = '\0';
+  return path;
+}
+
 void read_settings(text::Reader& reader, Settings& settings, LineSink sink) {
   char line[kSettingsPieceLimit + 1];
   int number = 0;
@@ -249,8 +264,8 @@ void read_settings(text::Reader& reader, Settings& settings, LineSink sink) {
 
 int open_settings_file(const char* path, const platform::Files& files, SettingsInput& file) {
   file.file.files = &files;
-  if (files.open(files.context, path, file.file.file) != 0) {
-    return -1;
+  if (const int opened = files.open(files.context, path, file.file.file); opened != 0) {
+    return opened == platform::kNoSuchFile ? platform::kNoSuchFile : -1;
   }
   text::open_source(file.reader,
                     text::utf16_source(file.decoder, {platform::read_open_file, &file.file}));
@@ -263,10 +278,29 @@ void close_settings_file(SettingsInput& file) {
   }
 }
 
-int open_settings(const char* argument0, const platform::Files& files, SettingsInput& file,
-                  SettingsLookup& lookup) {
+int open_settings(const char* argument0, const char* user_path, const platform::Files& files,
+                  SettingsInput& file, SettingsLookup& lookup) {
   lookup.looked_second = false;
   lookup.opened = SettingsPlace::none;
+  lookup.user = user_path;
+  lookup.user_unreadable = false;
+  if (user_path != nullptr) {
+    const int opened = open_settings_file(user_path, files, file);
+    if (opened == 0) {
+      lookup.opened = SettingsPlace::user_folder;
+      lookup.first[0] = '\0';
+      lookup.first_place = SettingsPlace::none;
+      lookup.second[0] = '\0';
+      return 0;
+    }
+    if (opened != platform::kNoSuchFile) {
+      lookup.user_unreadable = true;
+      lookup.first[0] = '\0';
+      lookup.first_place = SettingsPlace::none;
+      lookup.second[0] = '\0';
+      return -1;
+    }
+  }
   lookup.first_place = find_settings_path(argument0, lookup.first);
   if (lookup.first_place != SettingsPlace::none &&
       open_settings_file(lookup.first, files, file) == 0) {

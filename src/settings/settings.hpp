@@ -136,6 +136,7 @@ enum class SettingsPlace {
   none,               // no folder, or one too long for the file name
   argument0_folder,   // the folder that argument 0 names
   executable_folder,  // the running executable's folder: argument 0 names none, or is too long
+  user_folder,        // the user's own settings folder (Linux), looked at before the others
 };
 
 /// Puts the settings file's path, by the launcher's rule, into `path`: the folder of
@@ -145,12 +146,19 @@ enum class SettingsPlace {
 /// none (and `path` empty).
 SettingsPlace find_settings_path(const char* argument0, char (&path)[kSettingsPathBytes]);
 
+/// Puts the path of the user's own settings file into `path`: "ZERUDUD.ini" in the folder that
+/// platform::user_settings_folder names. Returns `path`, or null where there is no such folder
+/// (always on Windows) or the path would not fit a settings path.
+const char* find_user_settings_path(char (&path)[kSettingsPathBytes]);
+
 /// Reads settings lines from `reader` into `settings`, handing each verdict to `sink`. Fields
 /// that no line sets keep their contents; a later line for a family replaces an earlier one.
 void read_settings(text::Reader& reader, Settings& settings, LineSink sink);
 
 /// Where the settings file was looked for and found.
 struct SettingsLookup {
+  const char* user = nullptr;           // the user's own settings file, looked at first; null: none
+  bool user_unreadable = false;         // it is there but did not open, which ends the lookup
   char first[kSettingsPathBytes] = {};  // by find_settings_path's rule; empty when none
   SettingsPlace first_place = SettingsPlace::none;
   char second[kSettingsPathBytes] = {};  // the running executable's folder, when looked at too
@@ -167,7 +175,8 @@ struct SettingsInput {
   text::Reader reader;
 };
 
-/// Opens the settings file `path` of `files` into `file`. Returns 0, or -1 when it fails to open.
+/// Opens the settings file `path` of `files` into `file`. Returns 0; platform::kNoSuchFile when
+/// there is no such file; else -1.
 int open_settings_file(const char* path, const platform::Files& files, SettingsInput& file);
 
 /// Closes the settings file, if it is open.
@@ -175,15 +184,20 @@ void close_settings_file(SettingsInput& file);
 
 /// The settings file that open_settings opened, as `lookup` records it.
 inline const char* opened_settings_path(const SettingsLookup& lookup) {
+  if (lookup.opened == SettingsPlace::user_folder) {
+    return lookup.user;
+  }
   return lookup.opened == SettingsPlace::executable_folder && lookup.looked_second ? lookup.second
                                                                                    : lookup.first;
 }
 
-/// Opens the settings file of `files` into `file`: at find_settings_path's place first; where
-/// the platform looks beside the running executable second (a link started by its path) and
-/// that folder is another, there when the first has none. Returns 0 with the file open, or -1
-/// when neither opens. `lookup` tells where it looked.
-int open_settings(const char* argument0, const platform::Files& files, SettingsInput& file,
-                  SettingsLookup& lookup);
+/// Opens the settings file of `files` into `file`. The user's own file `user_path` (null: none)
+/// comes first: where it opens it is read, and where it is there but does not open the lookup
+/// ends, since the user meant it and must hear of it. Where it does not exist: at
+/// find_settings_path's place; then, where the platform looks beside the running executable
+/// second (a link started by its path) and that folder is another, there. Returns 0 with the
+/// file open, or -1 when none opens. `lookup` tells where it looked.
+int open_settings(const char* argument0, const char* user_path, const platform::Files& files,
+                  SettingsInput& file, SettingsLookup& lookup);
 
 }  // namespace zerudud

@@ -47,6 +47,7 @@ TEST_F(E2e, CheckReports) {
       {"a clean run", "ZUD_OVOD_TOLV = @TOOL@ --open\n", "<proj>\n  <cpu>TOLV\n", 0,
        R"(Settings file: @APP@/ZERUDUD.ini
   in the folder of argument 0, "@APP@/zerudud"
+  no file of your own at @ROOT@/config/zerudud/ZERUDUD.ini
 
 Settings lines
   line 1: tool command for TOLV: "@ROOT@/recorder --open"
@@ -83,6 +84,7 @@ settings file: @APP@/ZERUDUD.ini
        "<cpu>PEXO\n", -6,
        R"(Settings file: @APP@/ZERUDUD.ini
   in the folder of argument 0, "@APP@/zerudud"
+  no file of your own at @ROOT@/config/zerudud/ZERUDUD.ini
 
 Settings lines
   line 1: comment
@@ -134,6 +136,7 @@ settings file: @APP@/ZERUDUD.ini
        "<cpu>muk <cpu> TOLV\n<x> <cpu>PEXO <cpu>MUK <cpu>PEXO\n<cpu>TOLV\n", 0,
        R"(Settings file: @APP@/ZERUDUD.ini
   in the folder of argument 0, "@APP@/zerudud"
+  no file of your own at @ROOT@/config/zerudud/ZERUDUD.ini
 
 Settings lines
   line 1: tool command for MUK: "@ROOT@/recorder"
@@ -163,6 +166,7 @@ settings file: @APP@/ZERUDUD.ini
        "<cpu>tolv\n<cpu>\tMUK\nab\0<cpu>PEXO\n\x1a<cpu>TOLV\n"s, 1,
        R"(Settings file: @APP@/ZERUDUD.ini
   in the folder of argument 0, "@APP@/zerudud"
+  no file of your own at @ROOT@/config/zerudud/ZERUDUD.ini
 
 Settings lines
   line 1: tool command for TOLV: "zerudud-no-such-tool --x"
@@ -193,6 +197,7 @@ settings file: @APP@/ZERUDUD.ini
        -3,
        R"(Settings file: @APP@/ZERUDUD.ini
   in the folder of argument 0, "@APP@/zerudud"
+  no file of your own at @ROOT@/config/zerudud/ZERUDUD.ini
 
 Settings lines
   line 1: tool command for TOLV: "zerudud-no-such-tool --x"
@@ -220,6 +225,7 @@ settings file: @APP@/ZERUDUD.ini
        "x\0"s + std::string(249, 'y') + "<cpu>TOLV\n<cpu>MUK\n", 0,
        R"(Settings file: @APP@/ZERUDUD.ini
   in the folder of argument 0, "@APP@/zerudud"
+  no file of your own at @ROOT@/config/zerudud/ZERUDUD.ini
 
 Settings lines
   line 1: tool command for MUK: "@ROOT@/recorder"
@@ -248,6 +254,7 @@ settings file: @APP@/ZERUDUD.ini
        "<cpu>TOLV\n", -3,
        R"(Settings file: @APP@/ZERUDUD.ini
   in the folder of argument 0, "@APP@/zerudud"
+  no file of your own at @ROOT@/config/zerudud/ZERUDUD.ini
 
 Settings lines
   line 1: tool command for TOLV: "@ROOT@/My Tools/tool --x"
@@ -283,6 +290,7 @@ settings file: @APP@/ZERUDUD.ini
        "<cpu>MUK\n", -3,
        R"(Settings file: @APP@/ZERUDUD.ini
   in the folder of argument 0, "@APP@/zerudud"
+  no file of your own at @ROOT@/config/zerudud/ZERUDUD.ini
 
 Settings lines
   line 1: tool command for TOLV: "~/bin/tolv $HOME/x"
@@ -321,6 +329,7 @@ settings file: @APP@/ZERUDUD.ini
        "\xFF\xFE<\0c\0p\0u\0>\0T\0O\0L\0V\0\n\0"s, 1,
        R"(Settings file: @APP@/ZERUDUD.ini
   in the folder of argument 0, "@APP@/zerudud"
+  no file of your own at @ROOT@/config/zerudud/ZERUDUD.ini
 
 Settings lines
   line 1: tool command for TOLV: "@ROOT@/recorder"
@@ -344,6 +353,7 @@ settings file: @APP@/ZERUDUD.ini
       {"a settings file that is a link", "ZUD_OVOD_TOLV = @TOOL@\n", "<cpu>TOLV\n", 0,
        R"(Settings file: @APP@/ZERUDUD.ini
   in the folder of argument 0, "@APP@/zerudud"
+  no file of your own at @ROOT@/config/zerudud/ZERUDUD.ini
   a symbolic link to @ROOT@/etc/ZERUDUD.ini: that is the file 
       to edit
 
@@ -546,6 +556,7 @@ TEST_F(E2e, CheckReadsAPipeOnlyAsFarAsTheLauncher) {
        "x <cpu>MUK <cpu>TOLV <cpu>PEXO\n<cpu>MUK\n", 0,
        R"(Settings file: @APP@/ZERUDUD.ini
   in the folder of argument 0, "@APP@/zerudud"
+  no file of your own at @ROOT@/config/zerudud/ZERUDUD.ini
 
 Settings lines
   line 1: tool command for TOLV: "@ROOT@/recorder"
@@ -572,6 +583,7 @@ settings file: @APP@/ZERUDUD.ini
       {"a Ctrl-Z ends the text", "ZUD_OVOD_TOLV = @TOOL@\n", "abc\x1a<cpu>TOLV\n<cpu>tolv\n"s, 1,
        R"(Settings file: @APP@/ZERUDUD.ini
   in the folder of argument 0, "@APP@/zerudud"
+  no file of your own at @ROOT@/config/zerudud/ZERUDUD.ini
 
 Settings lines
   line 1: tool command for TOLV: "@ROOT@/recorder"
@@ -903,6 +915,109 @@ TEST_F(E2e, CheckOpensAPipeOnce) {
             "for the project's family\n"
             "zerudud: For the whole story, open the project with \"Explain with zerudud-check\" "
             "(under Open With)\n");
+}
+
+// The user's own settings file ($XDG_CONFIG_HOME/zerudud/ZERUDUD.ini) comes before the one beside
+// the launcher: the launcher reads it, the report heads with it, and one that is there but does
+// not open ends the run, told, rather than passed over for the other file.
+TEST_F(E2e, TheUsersOwnSettingsComeFirst) {
+  struct Case {
+    const char* name;
+    const char* own;  // the user's own file; null: a folder in its place
+    int status;
+    const char* err;                // the launcher's standard error
+    std::vector<std::string> tool;  // what the tool received; empty: not started
+    const char* report_part;        // a part of the report, its lines joined
+    const char* report_end;
+  };
+  const Case cases[] = {
+      {"the user's own file wins",
+       "ZUD_OVOD_TOLV = @TOOL@ mine\n",
+       0,
+       "",
+       {"@TOOL@", "mine", "p.prj"},
+       "Settings file: @ROOT@/config/zerudud/ZERUDUD.ini\n"
+       "  your own settings file, which zerudud reads before any other\n\nSettings lines\n",
+       "settings file: @ROOT@/config/zerudud/ZERUDUD.ini\n"},
+      {"a folder in its place",
+       nullptr,
+       -5,
+       kNoSettingsLines,
+       {},
+       "Settings file: @ROOT@/config/zerudud/ZERUDUD.ini\n"
+       "  your own settings file, which zerudud reads before any other\n"
+       "  cannot be read: it is a folder\n"
+       "  hint: zerudud reads no other settings file while this one is there; let yourself read "
+       "it, or remove it\n",
+       "settings file (missing or unreadable): @ROOT@/config/zerudud/ZERUDUD.ini\n"},
+  };
+  write_settings(kSettings);
+  write_file(work_ / "p.prj", "<cpu>TOLV\n");
+  const fs::path own = root_ / "config" / "zerudud" / "ZERUDUD.ini";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ignored;
+    fs::remove_all(root_ / "config", ignored);
+    fs::remove(record_, ignored);
+    fs::create_directories(c.own != nullptr ? own.parent_path() : own);
+    if (c.own != nullptr) {
+      write_file(own, fill(c.own));
+    }
+    const Outcome report = run_program(checker_, Launch({"p.prj"}));
+    EXPECT_EQ(report.status, exit_code(c.status));
+    const std::string joined = unwrapped_report(report.out);
+    EXPECT_NE(joined.find(fill(c.report_part)), std::string::npos) << report.out;
+    EXPECT_EQ(joined.substr(joined.size() - std::min(joined.size(), fill(c.report_end).size())),
+              fill(c.report_end));
+    const Outcome got = run_program(launcher_, Launch({"p.prj"}));
+    EXPECT_EQ(got.status, exit_code(c.status));
+    EXPECT_EQ(got.err, c.err);
+    EXPECT_EQ(read_record(record_), record_of(c.tool));
+  }
+}
+
+// A settings file that the user may not change, as a package's in /etc: the report and the
+// sentence of --open say where the user's own copy goes. As root, which may change any file, the
+// programs run as the user "nobody".
+TEST_F(E2e, ASettingsFileTheUserMayNotChange) {
+  write_settings("ZUD_OVOD_TOLV = @TOOL@\n");
+  write_file(work_ / "p.prj", "<cpu>MUK\n");
+  Launch launch({"p.prj"});
+  Account nobody = {};
+  using fs::perms;
+  const perms readable = perms::owner_read | perms::group_read | perms::others_read;
+  if (::geteuid() == 0) {
+    const passwd* const user = ::getpwnam("nobody");
+    if (user == nullptr) {
+      test_left_out({conditions(), "root may change any file, and there is no user \"nobody\""});
+      GTEST_SKIP();
+    }
+    nobody = {user->pw_uid, user->pw_gid};
+    launch.account = &nobody;
+    for (const fs::path& folder : {root_, app_, work_}) {
+      fs::permissions(folder, readable | perms::owner_write | perms::owner_exec |
+                                  perms::group_exec | perms::others_exec);
+    }
+    fs::permissions(work_ / "p.prj", readable);
+  }
+  fs::permissions(app_ / "ZERUDUD.ini", readable);
+  const Outcome report = run_program(checker_, launch);
+  EXPECT_EQ(report.status, exit_code(-6));
+  EXPECT_NE(unwrapped_report(report.out)
+                .find(fill("\n  hint: you may not change this file; copy it to "
+                           "@ROOT@/config/zerudud/ZERUDUD.ini and edit the copy, which zerudud "
+                           "reads first\n")),
+            std::string::npos)
+      << report.out;
+  launch.args = {"--open", "p.prj"};
+  launch.env = {"PATH=" + (root_ / "no-notifiers").string()};
+  const Outcome opened = run_program(checker_, launch);
+  EXPECT_EQ(opened.status, exit_code(-6));
+  EXPECT_NE(opened.err.find(fill("; you may not change that file: copy it to "
+                                 "@ROOT@/config/zerudud/ZERUDUD.ini and edit the copy, which "
+                                 "zerudud reads first\n")),
+            std::string::npos)
+      << opened.err;
 }
 
 }  // namespace

@@ -616,7 +616,10 @@ Outcome E2e::run_program(const fs::path& program, const Launch& launch) {
     argv.insert(argv.end(), started.argv.begin() + 1, started.argv.end());
     started = {launch.within.front(), argv};
   }
-  std::vector<std::string> env = launch.env;
+  // The user's own settings folder is one of the case's, empty unless the case fills it, so that
+  // no settings of the user who runs the tests take part; a case's own env comes after it.
+  std::vector<std::string> env = {"XDG_CONFIG_HOME=" + (root_ / "config").string()};
+  env.insert(env.end(), launch.env.begin(), launch.env.end());
   env.push_back("ZERUDUD_E2E_RECORD=" + argument_path(record_));
   if (launch.through_path) {
     env.push_back(search_path_with(app_));

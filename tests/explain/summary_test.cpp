@@ -49,6 +49,11 @@ TEST(Summary, SaysWhyTheToolDidNotStartAndWhatToDo) {
   SettingsLookup once;
   std::strcpy(once.first, "/app/bin/ZERUDUD.ini");
   SettingsLookup none;
+  constexpr const char* kOwn = "/home/u/.config/zerudud/ZERUDUD.ini";
+  SettingsLookup own_too = once;
+  own_too.user = kOwn;
+  SettingsLookup own_refused = own_too;
+  own_refused.user_unreadable = true;
   struct Case {
     const char* name;
     int status;
@@ -97,6 +102,25 @@ TEST(Summary, SaysWhyTheToolDidNotStartAndWhatToDo) {
        {},
        "No settings file was found: zerudud looked for /app/bin/ZERUDUD.ini; create it there, "
        "with a line for each of your tools"},
+      {"settings looked for in the user's own place too: that is the one to make",
+       kSettingsUnreadable,
+       &plain,
+       "p.prj",
+       &own_too,
+       nullptr,
+       {},
+       "No settings file was found: zerudud looked for /home/u/.config/zerudud/ZERUDUD.ini, then "
+       "/app/bin/ZERUDUD.ini; create /home/u/.config/zerudud/ZERUDUD.ini, with a line for each "
+       "of your tools"},
+      {"the user's own settings file does not open",
+       kSettingsUnreadable,
+       &plain,
+       "p.prj",
+       &own_refused,
+       nullptr,
+       {},
+       "Your own settings file /home/u/.config/zerudud/ZERUDUD.ini cannot be read, and zerudud "
+       "reads no other while it is there: let yourself read it, or remove it"},
       {"settings: no folder",
        kSettingsUnreadable,
        &plain,
@@ -216,6 +240,28 @@ TEST(Summary, NamesTheFileTheSettingsLinkLeadsTo) {
   EXPECT_EQ(sentence_of(facts, pexo, outcome),
             "No tool is set for PEXO projects such as p.prj: add a line \"ZUD_OVOD_PEXO = \" "
             "followed by the tool's command to /etc/z/ZERUDUD.ini");
+}
+
+// A settings file that the user may not change (a package's, in /etc): the sentence that names it
+// says where the user's own copy goes; one that names no settings file says nothing of it.
+TEST(Summary, SaysWhereTheUsersOwnCopyGoes) {
+  Plan pexo;
+  pexo.family = kPexo;
+  Facts facts;
+  facts.project_path = "p.prj";
+  facts.settings_read = true;
+  facts.settings_path = "/usr/lib/z/ZERUDUD.ini";
+  Outcome outcome;
+  outcome.status = kNoToolConfigured;
+  outcome.settings_target = "/etc/z/ZERUDUD.ini";
+  outcome.own_settings = "/home/u/.config/zerudud/ZERUDUD.ini";
+  EXPECT_EQ(sentence_of(facts, pexo, outcome),
+            "No tool is set for PEXO projects such as p.prj: add a line \"ZUD_OVOD_PEXO = \" "
+            "followed by the tool's command to /etc/z/ZERUDUD.ini; you may not change that file: "
+            "copy it to /home/u/.config/zerudud/ZERUDUD.ini and edit the copy, which zerudud "
+            "reads first");
+  outcome.status = kNoFamilyTag;
+  EXPECT_EQ(sentence_of(facts, pexo, outcome).find("copy it"), std::string::npos);
 }
 
 // A family without a tool because of a line the user wrote for it: the sentence names that line,

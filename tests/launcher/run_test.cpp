@@ -21,6 +21,7 @@ struct MemoryFile {
   bool stream = false;
   std::size_t read = 0;  // the bytes read since it opened
   bool open = false;
+  bool refused = false;  // it is there, and does not open (no permission, a folder)
 };
 
 struct MemoryFiles {
@@ -37,6 +38,9 @@ MemoryFile& file_of(void* context, File file) {
 int open_memory(void* context, const char* path, File& file) {
   MemoryFiles& memory = *static_cast<MemoryFiles*>(context);
   for (std::size_t i = 0; i < memory.count; ++i) {
+    if (std::strcmp(memory.files[i].path, path) == 0 && memory.files[i].refused) {
+      return -1;
+    }
     if (std::strcmp(memory.files[i].path, path) == 0 && !memory.files[i].open) {
       memory.files[i].open = true;
       memory.files[i].read = 0;
@@ -45,7 +49,7 @@ int open_memory(void* context, const char* path, File& file) {
       return 0;
     }
   }
-  return -1;
+  return platform::kNoSuchFile;
 }
 
 long read_memory(void* context, File file, char* buffer, std::size_t size) {
@@ -189,6 +193,72 @@ TEST(WholeRun, FromTheFilesToTheOutcome) {
     if (c.streamed) {
       EXPECT_EQ(files[0].read, std::string_view("<cpu>MUK\n").size());
     }
+  }
+}
+
+// The user's own settings file comes before the one beside the launcher: read where it is there,
+// passed over where it is not, and where it is there but does not open the run ends as without
+// settings, never quietly on the other file.
+TEST(WholeRun, TheUsersOwnSettingsComeFirst) {
+  constexpr const char* kUserPath = "/home/u/.config/zerudud/ZERUDUD.ini";
+  constexpr const char* kNoSettings =
+      "INI File ZERUDUD.ini Not Found!\nCan't Read INI File.\n"
+      "PROBLEM READING .INI FILE, 'ZERUDUD.ini'.\n";
+  struct Case {
+    const char* name;
+    std::string_view user;  // the user's file's text; null: none
+    bool user_refused;
+    std::string_view beside;  // the file beside the launcher; null: none
+    int status;
+    const char* err;
+    const char* words;
+    const char* read_from;  // the settings file the facts name; null: none
+  };
+  const Case cases[] = {
+      {"the user's file wins", "ZUD_OVOD_TOLV = mine\n", false, "ZUD_OVOD_TOLV = theirs\n",
+       kStarted, "", "[mine] [/work/a b.prj]", kUserPath},
+      {"without it, the file beside the launcher",
+       {},
+       false,
+       "ZUD_OVOD_TOLV = theirs\n",
+       kStarted,
+       "",
+       "[theirs] [/work/a b.prj]",
+       kSettingsPath},
+      {"an empty user's file still wins", "", false, "ZUD_OVOD_TOLV = theirs\n", kNoToolConfigured,
+       "", "", kUserPath},
+      {"a user's file that does not open ends the run", "ZUD_OVOD_TOLV = mine\n", true,
+       "ZUD_OVOD_TOLV = theirs\n", kSettingsUnreadable, kNoSettings, "", nullptr},
+      {"neither", {}, false, {}, kSettingsUnreadable, kNoSettings, "", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFile files[3];
+    std::size_t count = 0;
+    files[count++] = {kProjectPath, "<cpu>TOLV\n"};
+    if (c.user.data() != nullptr) {
+      files[count] = {kUserPath, std::string(c.user)};
+      files[count++].refused = c.user_refused;
+    }
+    if (c.beside.data() != nullptr) {
+      files[count++] = {kSettingsPath, std::string(c.beside)};
+    }
+    MemoryFiles memory{files, count};
+    RunInput input;
+    input.argument0 = kLauncher;
+    input.project_path = kProjectPath;
+    input.user_settings_path = kUserPath;
+    input.files = {open_memory, read_memory, close_memory, is_regular_memory, &memory};
+    Seen seen;
+    const Effects effects = {print_seen, wait_seen, start_seen, &seen};
+    const Facts facts = gather_facts(input, effects, {nullptr, nullptr, nullptr, nullptr, nullptr});
+    EXPECT_STREQ(facts.settings_read ? facts.settings_path : "",
+                 c.read_from != nullptr ? c.read_from : "");
+    char command_line[platform::kCommandLineBytes];
+    EXPECT_EQ(carry_out(plan_run(facts, command_line), effects), c.status);
+    EXPECT_EQ(seen.err, c.err);
+    EXPECT_EQ(seen.words, c.words);
+    EXPECT_EQ(memory.closes, memory.opens);
   }
 }
 

@@ -405,7 +405,9 @@ TEST_F(SettingsFile, ReadsTheFileBesideArgument0) {
   write_settings(folder, "ZUD_OVOD_TOLV = t\r\nx\r\nZUD_OVOD_PEXO = p");
   const auto input = std::make_unique<SettingsInput>();
   SettingsLookup lookup;
-  ASSERT_EQ(open_settings((folder + "zerudud").c_str(), platform::kSystemFiles, *input, lookup), 0);
+  ASSERT_EQ(
+      open_settings((folder + "zerudud").c_str(), nullptr, platform::kSystemFiles, *input, lookup),
+      0);
   EXPECT_EQ(lookup.opened, SettingsPlace::argument0_folder);
   EXPECT_EQ(std::string(lookup.first), folder + "ZERUDUD.ini");
   Settings settings;
@@ -431,10 +433,47 @@ TEST_F(SettingsFile, FailsToOpen) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SettingsLookup lookup;
-    EXPECT_EQ(open_settings((c.folder + "zerudud").c_str(), platform::kSystemFiles, *input, lookup),
+    EXPECT_EQ(open_settings((c.folder + "zerudud").c_str(), nullptr, platform::kSystemFiles, *input,
+                            lookup),
               -1);
     EXPECT_EQ(lookup.opened, SettingsPlace::none);
     EXPECT_EQ(std::string(lookup.first), c.folder + "ZERUDUD.ini");
+  }
+}
+
+// The user's own file is passed over only where the system says there is no such file; one that
+// is there and does not open ends the lookup.
+TEST_F(SettingsFile, TheUsersOwnFileFirst) {
+  struct Case {
+    const char* name;
+    std::string user;
+    SettingsPlace opened;
+  };
+  const std::string beside = root_.string() + "/app/";
+  fs::create_directories(beside);
+  write_settings(beside, "ZUD_OVOD_TOLV = t\n");
+  fs::create_directories(root_ / "own");
+  write_settings(root_.string() + "/own/", "ZUD_OVOD_TOLV = mine\n");
+  fs::create_directories(root_ / "dir" / "ZERUDUD.ini");
+  std::ofstream(root_ / "plain") << "a file, not a folder\n";
+  const Case cases[] = {
+      {"the user's file is there", root_.string() + "/own/ZERUDUD.ini", SettingsPlace::user_folder},
+      {"no such file", root_.string() + "/ZERUDUD.ini", SettingsPlace::argument0_folder},
+      {"no such folder", root_.string() + "/missing/ZERUDUD.ini", SettingsPlace::argument0_folder},
+      {"a file where a folder should be", root_.string() + "/plain/ZERUDUD.ini",
+       SettingsPlace::argument0_folder},
+      {"the user's file is a folder", root_.string() + "/dir/ZERUDUD.ini", SettingsPlace::none},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto input = std::make_unique<SettingsInput>();
+    SettingsLookup lookup;
+    const int opened = open_settings((beside + "zerudud").c_str(), c.user.c_str(),
+                                     platform::kSystemFiles, *input, lookup);
+    EXPECT_EQ(opened, c.opened == SettingsPlace::none ? -1 : 0);
+    EXPECT_EQ(lookup.opened, c.opened);
+    EXPECT_EQ(lookup.user_unreadable, c.opened == SettingsPlace::none);
+    close_settings_file(*input);
   }
 }
 

@@ -144,10 +144,7 @@ void say_settings_ending(State& state, const char* launcher_argument0, const cha
       path = settings_place;
     }
   } else if (path == nullptr && ending.lookup != nullptr) {
-    path = ending.lookup->user_unreadable    ? ending.lookup->user
-           : ending.lookup->first[0] != '\0' ? ending.lookup->first
-           : ending.lookup->looked_second    ? ending.lookup->second
-                                             : nullptr;
+    path = failed_settings_path(*ending.lookup);
   }
   if (path == nullptr || path[0] == '\0') {
     say(state, "settings file: none\n");
@@ -302,7 +299,11 @@ int run(int argc, char** argv, bool& wait, const Writer& out) {
     }
     if (argument.size() > 1 && argument[0] == '-') {
       platform::write(Stream::err, "zerudud-check: unknown option ", argument, "\n");
-      platform::write(Stream::err, usage());
+      // A project's name may begin with '-' too.
+      platform::write(Stream::err,
+                      "zerudud-check: for a project of that name, write \"--\" first: ",
+                      "zerudud-check -- ", argument);
+      platform::write(Stream::err, "\n", usage());
       return kUsageError;
     }
     break;

@@ -276,7 +276,13 @@ void explain_lookup(State& state, const SettingsLookup& lookup, const char* argu
   }
   const bool read = head != count;
   if (!read) {
-    head = lookup.user != nullptr && !lookup.user_unreadable && count > 1 ? 1 : 0;
+    const char* const failed = failed_settings_path(lookup);
+    head = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (places[i].path == failed) {
+        head = i;
+      }
+    }
   }
   if (count == 0 || (!read && lookup.first_place == SettingsPlace::none && !lookup.looked_second &&
                      !lookup.user_unreadable)) {
@@ -371,6 +377,22 @@ void explain_settings_found(State& state, const Facts& facts, const char* argume
     }
     state.settings_lines_due = true;
   }
+}
+
+const char* failed_settings_path(const SettingsLookup& lookup) {
+  if (lookup.user_unreadable) {
+    return lookup.user;
+  }
+  const char* const first = lookup.first_place != SettingsPlace::none ? lookup.first : nullptr;
+  const char* const second = lookup.looked_second ? lookup.second : nullptr;
+  for (const char* const path : {second, first}) {
+    char reason[256];
+    if (path != nullptr &&
+        platform::why_not_opened(path, reason, sizeof reason) != platform::OpenFailure::missing) {
+      return path;
+    }
+  }
+  return first != nullptr ? first : second;
 }
 
 const char* own_settings_to_make(const Facts& facts) {

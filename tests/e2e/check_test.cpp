@@ -712,7 +712,15 @@ TEST_F(E2e, CheckWithoutAProject) {
        true,
        64,
        "",
-       "zerudud-check: unknown option --frobnicate\nusage: zerudud-check"},
+       "zerudud-check: unknown option --frobnicate\nzerudud-check: for a project of that name, "
+       "write \"--\" first: zerudud-check -- --frobnicate\nusage: zerudud-check"},
+      {"a project whose name begins with a dash",
+       {"-dash.proj"},
+       true,
+       64,
+       "",
+       "zerudud-check: unknown option -dash.proj\nzerudud-check: for a project of that name, "
+       "write \"--\" first: zerudud-check -- -dash.proj\nusage: zerudud-check"},
       {"--settings without its file",
        {"--settings"},
        true,
@@ -1018,6 +1026,47 @@ TEST_F(E2e, ASettingsFileTheUserMayNotChange) {
                                  "zerudud reads first\n")),
             std::string::npos)
       << opened.err;
+}
+
+// Started through a link in a folder without settings (the tar's bin/), the report heads with
+// the file read beside the running executable, or the one there that does not open, and names
+// the folder of argument 0 after it as a place looked at first.
+TEST_F(E2e, TheReportThroughALinkHeadsWithTheFileRead) {
+  fs::create_directory(root_ / "bin");
+  fs::create_symlink(launcher_, root_ / "bin" / "zerudud");
+  fs::create_symlink(checker_, root_ / "bin" / "zerudud-check");
+  write_file(work_ / "p.prj", "<cpu>TOLV\n");
+  const std::string looked =
+      "  in the running executable's own folder, which argument 0, \"@ROOT@/bin/zerudud\", "
+      "reaches through a link or names another\n";
+  const std::string passed_over =
+      "  no file of your own at @ROOT@/config/zerudud/ZERUDUD.ini\n"
+      "  before it, zerudud looked in the folder of argument 0: @ROOT@/bin/ZERUDUD.ini: there is "
+      "no such file (No such file or directory)\n";
+  Launch launch({"p.prj"});
+  launch.argv0 = (root_ / "bin" / "zerudud-check").string();
+  for (const bool readable : {true, false}) {
+    SCOPED_TRACE(readable ? "the file beside the executable is read" : "it is a folder");
+    std::error_code ignored;
+    fs::remove(app_ / "ZERUDUD.ini", ignored);
+    write_settings(readable ? kSettings : nullptr);
+    if (!readable) {
+      fs::create_directory(app_ / "ZERUDUD.ini");
+    }
+    const Outcome got = run_program(root_ / "bin" / "zerudud-check", launch);
+    EXPECT_EQ(got.status, exit_code(readable ? 0 : -5));
+    const std::string report = unwrapped_report(got.out);
+    const std::string heading =
+        replace_all(fill("Settings file: @APP@/ZERUDUD.ini\n" + looked +
+                         (readable ? "" : "  cannot be read: it is a folder\n") + passed_over),
+                    "@APP@", app_.string());
+    EXPECT_EQ(report.substr(0, heading.size()), heading) << got.out;
+    const std::string ending =
+        replace_all(readable ? "settings file: @APP@/ZERUDUD.ini\n"
+                             : "settings file (missing or unreadable): @APP@/ZERUDUD.ini\n",
+                    "@APP@", app_.string());
+    EXPECT_EQ(report.substr(report.size() - std::min(report.size(), ending.size())), ending);
+  }
 }
 
 }  // namespace

@@ -7,9 +7,13 @@
 #   share/man/           the manual pages
 #   share/applications/  the desktop entries (open, and explain in a terminal),
 #                        share/mime/packages/ the project file type
+#   share/bash-completion/completions/
+#                        the bash completions of zerudud-check and zerudud-associate, named
+#                        after the commands, where bash-completion loads them on demand
 #   share/doc/zerudud/   README.md and LICENSE
 #
-# The sample settings are installed only where no ZERUDUD.ini is yet: an install never
+# The sample settings (packaging/linux/ZERUDUD.ini, with Linux commands; the Windows packages
+# take example/ZERUDUD.ini) are installed only where no ZERUDUD.ini is yet: an install never
 # overwrites a user's settings. Without DESTDIR (an install straight into its place), the MIME
 # and desktop databases of the prefix are brought up to date where their tools exist; a staged
 # install (DESTDIR, as for packages) leaves that to the package manager.
@@ -42,7 +46,7 @@ install(CODE "
   if(EXISTS \"\${settings}\" OR IS_SYMLINK \"\${settings}\")
     message(STATUS \"Kept: \${settings}\")
   else()
-    file(INSTALL \"${PROJECT_SOURCE_DIR}/example/ZERUDUD.ini\"
+    file(INSTALL \"${PROJECT_SOURCE_DIR}/packaging/linux/ZERUDUD.ini\"
       DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${zerudud_libexec_dir}\"
       PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
   endif()
@@ -54,6 +58,8 @@ install(FILES man/ZERUDUD.ini.5 DESTINATION ${zerudud_share_dir}/man/man5)
 install(FILES desktop/zerudud.desktop desktop/zerudud.explain.desktop
   DESTINATION ${zerudud_share_dir}/applications)
 install(FILES desktop/zerudud.xml DESTINATION ${zerudud_share_dir}/mime/packages)
+install(FILES completions/zerudud-check completions/zerudud-associate
+  DESTINATION ${zerudud_share_dir}/bash-completion/completions)
 install(FILES README.md LICENSE DESTINATION ${zerudud_share_dir}/doc/zerudud)
 
 install(CODE "

@@ -2,7 +2,7 @@
 # The files installed beside the programs, checked by the tools that read them: the manual pages
 # (mandoc), the desktop entries (desktop-file-validate), the MIME package (xmllint,
 # update-mime-database, and GLib's content sniffing against its magic), and the shell scripts
-# (shellcheck).
+# and bash completions (shellcheck).
 # shellcheck source=tests/install/lib.sh
 . "$(dirname "$0")/lib.sh"
 
@@ -81,5 +81,6 @@ shellcheck_sh() {
 }
 check "shellcheck" quietly shellcheck_sh
 check "shellcheck scripts/package" quietly sh -c "cd \"$source_dir\" && shellcheck -x -s bash scripts/package"
+check "shellcheck the bash completions" quietly sh -c "cd \"$source_dir\" && shellcheck -s bash completions/*"
 
 finish

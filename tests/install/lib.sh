@@ -115,6 +115,10 @@ EOF
 ./share/applications/
 ./share/applications/zerudud.desktop 644
 ./share/applications/zerudud.explain.desktop 644
+./share/bash-completion/
+./share/bash-completion/completions/
+./share/bash-completion/completions/zerudud-associate 644
+./share/bash-completion/completions/zerudud-check 644
 ./share/doc/
 ./share/doc/zerudud/
 ./share/doc/zerudud/LICENSE 644
@@ -130,6 +134,36 @@ EOF
 ./share/mime/packages/
 ./share/mime/packages/zerudud.xml 644
 EOF
+}
+
+# completion_loads SHARE: bash-completion's own loader, with SHARE as XDG_DATA_DIRS and no
+# folder of the user's, loads the completions of zerudud-check and zerudud-associate from
+# SHARE/bash-completion/completions, and each completes an option. Without bash-completion the
+# files there are sourced as it would source them.
+completion_loads() {
+  # shellcheck disable=SC2016 # expanded by bash
+  env -i HOME="$work/completion-home" PATH=/usr/bin:/bin XDG_DATA_DIRS="$1" bash -c '
+    loader=/usr/share/bash-completion/bash_completion
+    if [ -f "$loader" ]; then
+      . "$loader"
+      load() { __load_completion "$1"; }
+    else
+      echo "  no bash-completion here: the files are sourced directly"
+      load() { . "$XDG_DATA_DIRS/bash-completion/completions/$1"; }
+    fi
+    shopt -s extdebug
+    for command in zerudud-check zerudud-associate; do
+      load "$command" && complete -p "$command" >/dev/null ||
+        { echo "  $command: no completion loaded"; exit 1; }
+      function=$(complete -p "$command" | sed -n "s/.* -F \([^ ]*\) .*/\1/p")
+      file=$(declare -F "$function" | cut -d" " -f3-)
+      [ "$file" = "$XDG_DATA_DIRS/bash-completion/completions/$command" ] ||
+        { echo "  $command: the completion came from $file"; exit 1; }
+      COMP_WORDS=("$command" --h) COMP_CWORD=1 COMP_LINE="$command --h" COMPREPLY=()
+      COMP_POINT=${#COMP_LINE}
+      "$function" "$command" --h "$command"
+      [ "${COMPREPLY[*]}" = --help ] || { echo "  $command --h completes to: ${COMPREPLY[*]}"; exit 1; }
+    done'
 }
 
 # check_start DESCRIPTION TOOLS PROJECT COMMAND [ARGUMENT...]: the command, run with the

@@ -1,12 +1,16 @@
 #!/bin/sh
 # The packages that scripts/package builds: the tar.gz unpacked and started where it lies, the
 # contents of the Windows zip and .msi, and the Debian package checked by lintian, installed
-# with apt-get, started from /usr/bin with the settings in /etc, and purged without a trace.
+# with apt-get, started from /usr/bin with the settings in /etc and with a user's own copy of
+# them, its bash completions loaded, and purged without a trace.
 # The package test needs root; the package must not be installed before (it is purged first if
 # it is).
 # Usage: package.sh BUILD_DIR DIST_DIR (the build and the folder of scripts/package)
 # shellcheck source=tests/install/lib.sh
 . "$(dirname "$0")/lib.sh"
+# No settings of the user's own but where a check makes them: the launcher reads those first.
+XDG_CONFIG_HOME=$work/config
+export XDG_CONFIG_HOME
 build=$(cd "$1" && pwd)
 dist=$(cd "$2" && pwd)
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
@@ -106,7 +110,9 @@ check "deb: /usr/bin/zerudud is a relative link" \
   test "$(readlink /usr/bin/zerudud)" = ../lib/zerudud/zerudud
 check "deb: the settings are reached from beside the programs" \
   test "$(readlink /usr/lib/zerudud/ZERUDUD.ini)" = /etc/zerudud/ZERUDUD.ini
-check "deb: the sample settings in /etc" cmp "$source_dir/example/ZERUDUD.ini" /etc/zerudud/ZERUDUD.ini
+check "deb: the Linux sample settings in /etc" \
+  cmp "$source_dir/packaging/linux/ZERUDUD.ini" /etc/zerudud/ZERUDUD.ini
+check "deb: bash-completion loads the completions from /usr/share" completion_loads /usr/share
 # dpkg's triggers bring the MIME and desktop databases up to date, with no script of ours.
 check "deb: the MIME database knows the type" \
   grep -qx application/x-zerudud-project /usr/share/mime/types
@@ -121,6 +127,14 @@ for page in /usr/share/man/man1/zerudud.1.gz /usr/share/man/man1/zerudud-check.1
   mandoc -Tlint "$page" 2>&1 | grep -v '^mandoc: outdated mandoc.db lacks ' >"$work/lint"
   check "deb: mandoc -Tlint $page" is_empty "$work/lint"
 done
+# A user without root follows the README: a copy of /etc's settings in ~/.config/zerudud,
+# edited, is read in place of /etc's (whose tools are not there).
+home=$work/home
+mkdir -p "$home/.config/zerudud"
+cp /etc/zerudud/ZERUDUD.ini "$home/.config/zerudud/"
+write_settings "$home/.config/zerudud/ZERUDUD.ini" "$work/tools"
+check_start "deb: the user's own ~/.config/zerudud/ZERUDUD.ini" "$work/tools" "$project" \
+  env -u XDG_CONFIG_HOME HOME="$home" /usr/bin/zerudud
 write_settings /etc/zerudud/ZERUDUD.ini "$work/tools"
 check_start "deb: /usr/bin/zerudud" "$work/tools" "$project" /usr/bin/zerudud
 check_start "deb: zerudud through PATH" "$work/tools" "$project" env PATH=/usr/bin:/bin zerudud

@@ -416,7 +416,7 @@ int executable_path(char* buffer, std::size_t size) {
 
 int user_settings_folder(char* buffer, std::size_t size) {
   std::string_view base;
-  std::string_view below;
+  std::string_view below = "";
   const char* const config = std::getenv("XDG_CONFIG_HOME");
   if (config != nullptr && config[0] == '/') {
     base = config;

@@ -159,9 +159,10 @@ void prepare_start(std::string_view tool_command, const char* project_path, Star
 /// -1 when not (also when the start is too long or names no program).
 int start_process(const Start& start);
 
-/// What the system says of starting a tool, asked in a way that runs none of the tool's own
-/// code: on Windows the process is created suspended on exactly the launcher's command line and
-/// then ended; on Linux a traced child stops at its exec and is killed there.
+/// What the system says of starting a tool, asked in a way that lets none of the tool's own code
+/// act: on Windows the process is created suspended on exactly the launcher's command line and
+/// then ended; on Linux a traced child stops at its exec and is killed there, or, where it
+/// cannot be traced, a seccomp filter kills the child at its first system call after the exec.
 struct StartProbe {
   bool starts = false;            // start_process would return 0
   bool judged = false;            // the system would not be asked: judged from the files (Linux)
@@ -172,16 +173,21 @@ struct StartProbe {
   char program[kPathBytes] = {};  // the file the system resolved and would run, or tried last
 };
 
-/// Asks the system whether start_process(start) would start the tool, and
-/// which file it would run, without running any of the tool's code. Returns 0 when the system
-/// answered (see `out.starts`); a process that cannot be made at all is such an answer, since
-/// start_process makes one too. Windows always answers. Linux asks through a child that the
-/// probe traces; the child stops itself before its exec and goes on only once the probe has
-/// seen that stop as a trace's, so a sandbox that refuses ptrace, or one that makes it pretend,
-/// never lets the tool run. Where the trace is refused (under a tracer such as strace, too),
-/// returns -1 with `out` judged from the files: the launcher's own search, with each file judged
-/// as execve judges it (missing or not permitted, a program of this system, a "#!" line whose
-/// interpreter is judged the same way, or the format error).
+/// Asks the system whether start_process(start) would start the tool, and which file it would
+/// run, without letting any of the tool's code act. Returns 0 when the system answered (see
+/// `out.starts`); a process that cannot be made at all is such an answer, since start_process
+/// makes one too. Windows always answers. Linux asks through a child that the probe traces; the
+/// child stops itself before its exec and goes on only once the probe has seen that stop as a
+/// trace's, so a sandbox that refuses ptrace, or one that makes it pretend, never lets the tool
+/// run. Where the trace cannot be had (refused, as under a tracer such as strace, or pretended),
+/// Linux asks through a child whose seccomp filter allows execve and kills it at any other system
+/// call: the new image gets as far as its first system call, the loader's or the program's, and
+/// can change nothing outside its own memory. Where the filter is refused too (or the child ends
+/// before its exec, as under valgrind), returns -1 with `out` judged from the files: the
+/// launcher's own search, with each file judged as execve judges it (missing, not permitted or
+/// held open for writing; an ELF program of this system whose program headers are in the file
+/// and whose loader is there and is such a program too; a "#!" line whose interpreter is judged
+/// the same way; or the format error).
 int probe_start(const Start& start, StartProbe& out);
 
 /// What the system would run for a program name, as far as can be known before the start.

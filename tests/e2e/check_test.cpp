@@ -1,18 +1,24 @@
 // Golden reports of zerudud-check, run as a user runs it beside the launcher: they pin the
 // report's wording. The status it predicts is compared with the launcher's in every other
 // end-to-end case (see E2e::run).
+#include <elf.h>
+#include <fcntl.h>
+#include <link.h>
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "e2e_harness.hpp"
 
 namespace zerudud_e2e {
 namespace {
 
-// Runs a command where ptrace only pretends, or refuses; see confine.cpp.
+// Runs a command where ptrace only pretends, or refuses, and seccomp filters may be refused too;
+// see confine.cpp.
 constexpr const char* kConfineFile = ZERUDUD_E2E_CONFINE;
 // The leak check at the end of a sanitized build traces the process from a process of its own,
 // which neither a sandbox without ptrace nor the limit of processes allows.
@@ -408,34 +414,80 @@ settings file: @ROOT@/etc/ZERUDUD.ini
   }
 }
 
-// Where ptrace does not answer truly, the check runs nothing of the tool's and judges the start
-// from the files as the system would: the launcher's own search, each file by its format, a
-// "#!" line's interpreter too, at most five of them in a row.
+// A file's bytes.
+std::string read_bytes(const fs::path& path) {
+  std::string bytes;
+  std::FILE* const file = std::fopen(path.c_str(), "rb");
+  EXPECT_NE(file, nullptr) << path;
+  if (file != nullptr) {
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+      bytes.append(buffer, got);
+    }
+    std::fclose(file);
+  }
+  return bytes;
+}
+
+// Points a dynamically linked program at a loader (its PT_INTERP) that is not there.
+void lose_loader(std::string& program) {
+  ElfW(Ehdr) header;
+  ASSERT_GE(program.size(), sizeof header);
+  std::memcpy(&header, program.data(), sizeof header);
+  const std::string missing("/zerudud-no-such-loader\0", 24);
+  for (std::size_t i = 0; i < header.e_phnum; ++i) {
+    ElfW(Phdr) entry;
+    const std::size_t at = header.e_phoff + i * header.e_phentsize;
+    ASSERT_LE(at + sizeof entry, program.size());
+    std::memcpy(&entry, program.data() + at, sizeof entry);
+    if (entry.p_type == PT_INTERP) {
+      ASSERT_GE(entry.p_filesz, missing.size()) << "the loader's path is too short to replace";
+      program.replace(entry.p_offset, missing.size(), missing);
+      return;
+    }
+  }
+  ADD_FAILURE() << "the recorder names no loader: it is not dynamically linked";
+}
+
+// Where ptrace does not answer truly, the check runs nothing of the tool's. It asks the system
+// through a child that a seccomp filter kills at its first system call after execve; where
+// seccomp filters are refused too, it judges the start from the files as the system would: the
+// launcher's own search, each file by its format (a program's program headers and loader
+// too), a "#!" line's interpreter too, at most five of them in a row. Each case runs both ways.
 TEST_F(E2e, CheckWherePtraceDoesNotAnswer) {
   struct Case {
     const char* name;
     const char* ptrace;  // how ptrace answers: "fake" (0, doing nothing) or "refuse" (EPERM)
-    const char* tool;    // @ROOT@/tool, executable; null: the tool is the recorder itself
+    const char* tool;    // @ROOT@/tool's text; null: the recorder, itself or changed by `change`
     int status;
-    const char* start;              // the report's line on the start
+    const char* asked;              // the report's line on the start where seccomp answers
+    const char* judged;             // where seccomp is refused too and the files are judged
     std::vector<std::string> args;  // what the recorder received; empty: it never ran
+    void (*change)(std::string& program) = {};  // makes @ROOT@/tool from the recorder's bytes
+    bool held_for_writing = false;  // this process holds @ROOT@/tool open for writing meanwhile
     Skip skip = {};
   };
   constexpr Skip kLateFailure = {kUnderRunPrefix,
                                  "valgrind ends a process whose exec the system refuses after "
                                  "valgrind's own checks passed, and the start looks successful"};
+  constexpr Skip kFilterUnderValgrind = {
+      kUnderRunPrefix,
+      "valgrind's own system calls meet the probe's seccomp filter before its exec, so the check "
+      "judges from the files"};
   const char* const to_recorder = "#!/bin/sh\nexec @TOOL@ \"$@\"\n";
   const Case cases[] = {
       {"a ptrace that only pretends to trace",
        "fake",
        nullptr,
        0,
+       "the system starts \"@ROOT@/recorder\"",
        "judged from the files, the system would start \"@ROOT@/recorder\"",
        {"@TOOL@", "p.prj"}},
       {"neither a program nor a script",
        "refuse",
        "text\n",
        -3,
+       "the system refuses to start it: Exec format error (\"@ROOT@/tool\")",
        "judged from the files, the system would refuse to start it: Exec format error "
        "(\"@ROOT@/tool\")",
        {}},
@@ -443,29 +495,88 @@ TEST_F(E2e, CheckWherePtraceDoesNotAnswer) {
        "refuse",
        "#!/zerudud-no-such-interpreter -x\n",
        -3,
+       "the system refuses to start it: No such file or directory (\"@ROOT@/tool\")",
        "judged from the files, the system would refuse to start it: No such file or directory "
        "(\"@ROOT@/tool\")",
        {},
+       {},
+       false,
        kLateFailure},
       {"a script whose interpreter runs",
        "refuse",
        to_recorder,
        0,
+       "the system starts \"@ROOT@/tool\"",
        "judged from the files, the system would start \"@ROOT@/tool\"",
        {"@TOOL@", "p.prj"}},
       {"scripts each the interpreter of the one before, five in a row",
        "refuse",
        "#! \t@ROOT@/s2\n",
        0,
+       "the system starts \"@ROOT@/tool\"",
        "judged from the files, the system would start \"@ROOT@/tool\"",
        {"@TOOL@", "@ROOT@/s4", "@ROOT@/s3", "@ROOT@/s2", "@ROOT@/tool", "p.prj"}},
       {"six in a row",
        "refuse",
        "#!@ROOT@/s1\n",
        -3,
+       "the system refuses to start it: Too many levels of symbolic links (\"@ROOT@/tool\")",
        "judged from the files, the system would refuse to start it: Too many levels of symbolic "
        "links (\"@ROOT@/tool\")",
        {},
+       {},
+       false,
+       kLateFailure},
+      // The program headers must be in the file; an ELF header of 64 bytes names them, 20 bytes
+      // hold not even their size.
+      {"a program cut after its first 64 bytes",
+       "refuse",
+       nullptr,
+       -3,
+       "the system refuses to start it: Exec format error (\"@ROOT@/tool\")",
+       "judged from the files, the system would refuse to start it: Exec format error "
+       "(\"@ROOT@/tool\")",
+       {},
+       [](std::string& program) { program.resize(64); }},
+      {"a program cut after its first 20 bytes",
+       "refuse",
+       nullptr,
+       -3,
+       "the system refuses to start it: Exec format error (\"@ROOT@/tool\")",
+       "judged from the files, the system would refuse to start it: Exec format error "
+       "(\"@ROOT@/tool\")",
+       {},
+       [](std::string& program) { program.resize(20); }},
+      {"a program whose loader is not there",
+       "refuse",
+       nullptr,
+       -3,
+       "the system refuses to start it: No such file or directory (\"@ROOT@/tool\")",
+       "judged from the files, the system would refuse to start it: No such file or directory "
+       "(\"@ROOT@/tool\")",
+       {},
+       lose_loader,
+       false,
+       kLateFailure},
+      // Linux reads the fields in its own byte order, whatever e_ident says.
+      {"a program marked big-endian",
+       "refuse",
+       nullptr,
+       0,
+       "the system starts \"@ROOT@/tool\"",
+       "judged from the files, the system would start \"@ROOT@/tool\"",
+       {"@ROOT@/tool", "p.prj"},
+       [](std::string& program) { program[5] = 2; }},
+      {"a program held open for writing",
+       "refuse",
+       nullptr,
+       -3,
+       "the system refuses to start it: Text file busy (\"@ROOT@/tool\")",
+       "judged from the files, the system would refuse to start it: Text file busy "
+       "(\"@ROOT@/tool\")",
+       {},
+       [](std::string&) {},
+       true,
        kLateFailure},
   };
   write_file(work_ / "p.prj", "<cpu>TOLV\n");
@@ -474,33 +585,49 @@ TEST_F(E2e, CheckWherePtraceDoesNotAnswer) {
   write_file(root_ / "s3", fill("#!@ROOT@/s4\n"));
   write_file(root_ / "s4", fill("#!@ROOT@/s5\n"));
   write_file(root_ / "s5", fill(to_recorder));
+  const std::string recorder = read_bytes(recorder_);
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    if (left_out(c.name, c.skip)) {
-      continue;
-    }
     std::error_code ignored;
-    fs::remove(record_, ignored);
-    write_settings(c.tool != nullptr ? "ZUD_OVOD_TOLV = @ROOT@/tool\n"
-                                     : "ZUD_OVOD_TOLV = @TOOL@\n");
+    const bool own_tool = c.tool != nullptr || c.change != nullptr;
+    write_settings(own_tool ? "ZUD_OVOD_TOLV = @ROOT@/tool\n" : "ZUD_OVOD_TOLV = @TOOL@\n");
     if (c.tool != nullptr) {
       write_file(root_ / "tool", fill(c.tool));
+    } else if (c.change != nullptr) {
+      std::string program = recorder;
+      c.change(program);
+      write_file(root_ / "tool", program);
     }
     for (const char* const name : {"tool", "s1", "s2", "s3", "s4", "s5"}) {
       fs::permissions(root_ / name, fs::perms::owner_all, ignored);
     }
-    Launch launch({"p.prj"});
-    launch.within = {kConfineFile, c.ptrace};
-    launch.env = {kNoLeakCheck};
-    const Outcome predicted = run_program(checker_, launch);
-    EXPECT_EQ(read_record(record_), record_of({})) << "zerudud-check ran the tool";
-    EXPECT_EQ(predicted.status, exit_code(c.status));
-    const std::string report = unwrapped_report(predicted.out);
-    EXPECT_NE(report.find("\n  " + fill(c.start) + "\n"), std::string::npos) << predicted.out;
-    EXPECT_NE(report.find("\n(likely: "), std::string::npos) << predicted.out;
-    const Outcome got = run_program(launcher_, launch);
-    EXPECT_EQ(got.status, exit_code(c.status));
-    EXPECT_EQ(read_record(record_), record_of(c.args));
+    const int writer =
+        c.held_for_writing ? ::open((root_ / "tool").c_str(), O_WRONLY | O_CLOEXEC) : -1;
+    ASSERT_EQ(writer >= 0, c.held_for_writing) << std::strerror(errno);
+    // Seccomp answers, or is refused too and the files are judged.
+    for (const bool filters : {true, false}) {
+      const std::string name = std::string(c.name) + (filters ? "" : ", seccomp refused too");
+      SCOPED_TRACE(name);
+      const char* const start = filters ? c.asked : c.judged;
+      if (left_out(name, filters ? kFilterUnderValgrind : c.skip)) {
+        continue;
+      }
+      fs::remove(record_, ignored);
+      Launch launch({"p.prj"});
+      launch.within = {kConfineFile, c.ptrace, filters ? "allowed" : "refused"};
+      launch.env = {kNoLeakCheck};
+      const Outcome predicted = run_program(checker_, launch);
+      EXPECT_EQ(read_record(record_), record_of({})) << "zerudud-check ran the tool";
+      EXPECT_EQ(predicted.status, exit_code(c.status));
+      const std::string report = unwrapped_report(predicted.out);
+      EXPECT_NE(report.find("\n  " + fill(start) + "\n"), std::string::npos) << predicted.out;
+      EXPECT_EQ(report.find("\n(likely: ") != std::string::npos, !filters) << predicted.out;
+      const Outcome got = run_program(launcher_, launch);
+      EXPECT_EQ(got.status, exit_code(c.status));
+      EXPECT_EQ(read_record(record_), record_of(c.args));
+    }
+    if (writer >= 0) {
+      ::close(writer);
+    }
   }
 }
 

@@ -17,6 +17,33 @@
 namespace zerudud_e2e {
 namespace {
 
+// Where the test runs as root, which ignores limits of processes and may change any file, has
+// `launch` run as the user "nobody", with `folders` open to it and `files` readable by it.
+// Returns false, the case left out for `why`, where there is no such user.
+bool as_nobody_where_root(Launch& launch, Account& nobody, const std::vector<fs::path>& folders,
+                          const std::vector<fs::path>& files, const char* why) {
+  if (::geteuid() != 0) {
+    return true;
+  }
+  const passwd* const user = ::getpwnam("nobody");
+  if (user == nullptr) {
+    test_left_out({conditions(), why});
+    return false;
+  }
+  nobody = {user->pw_uid, user->pw_gid};
+  launch.account = &nobody;
+  using fs::perms;
+  const perms readable =
+      perms::owner_read | perms::owner_write | perms::group_read | perms::others_read;
+  for (const fs::path& folder : folders) {
+    fs::permissions(folder, readable | perms::owner_exec | perms::group_exec | perms::others_exec);
+  }
+  for (const fs::path& file : files) {
+    fs::permissions(file, readable);
+  }
+  return true;
+}
+
 // Runs a command where ptrace only pretends, or refuses, and seccomp filters may be refused too;
 // see confine.cpp.
 constexpr const char* kConfineFile = ZERUDUD_E2E_CONFINE;
@@ -641,23 +668,10 @@ TEST_F(E2e, CheckAtTheLimitOfProcesses) {
   launch.within = {"prlimit", "--nproc=1"};
   launch.env = {kNoLeakCheck};
   Account nobody = {};
-  if (::geteuid() == 0) {
-    const passwd* const user = ::getpwnam("nobody");
-    if (user == nullptr) {
-      test_left_out({conditions(), "root ignores the limit, and there is no user \"nobody\""});
-      GTEST_SKIP();
-    }
-    nobody = {user->pw_uid, user->pw_gid};
-    launch.account = &nobody;
-    using fs::perms;
-    const perms readable =
-        perms::owner_read | perms::owner_write | perms::group_read | perms::others_read;
-    for (const fs::path& folder : {root_, app_, work_}) {
-      fs::permissions(folder,
-                      readable | perms::owner_exec | perms::group_exec | perms::others_exec);
-    }
-    fs::permissions(app_ / "ZERUDUD.ini", readable);
-    fs::permissions(work_ / "p.prj", readable);
+  if (!as_nobody_where_root(launch, nobody, {root_, app_, work_},
+                            {app_ / "ZERUDUD.ini", work_ / "p.prj"},
+                            "root ignores the limit, and there is no user \"nobody\"")) {
+    GTEST_SKIP();
   }
   const Outcome predicted = run_program(checker_, launch);
   EXPECT_EQ(predicted.status, exit_code(-3));
@@ -1119,23 +1133,12 @@ TEST_F(E2e, ASettingsFileTheUserMayNotChange) {
   write_file(work_ / "p.prj", "<cpu>MUK\n");
   Launch launch({"p.prj"});
   Account nobody = {};
-  using fs::perms;
-  const perms readable = perms::owner_read | perms::group_read | perms::others_read;
-  if (::geteuid() == 0) {
-    const passwd* const user = ::getpwnam("nobody");
-    if (user == nullptr) {
-      test_left_out({conditions(), "root may change any file, and there is no user \"nobody\""});
-      GTEST_SKIP();
-    }
-    nobody = {user->pw_uid, user->pw_gid};
-    launch.account = &nobody;
-    for (const fs::path& folder : {root_, app_, work_}) {
-      fs::permissions(folder, readable | perms::owner_write | perms::owner_exec |
-                                  perms::group_exec | perms::others_exec);
-    }
-    fs::permissions(work_ / "p.prj", readable);
+  if (!as_nobody_where_root(launch, nobody, {root_, app_, work_}, {work_ / "p.prj"},
+                            "root may change any file, and there is no user \"nobody\"")) {
+    GTEST_SKIP();
   }
-  fs::permissions(app_ / "ZERUDUD.ini", readable);
+  fs::permissions(app_ / "ZERUDUD.ini",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   const Outcome report = run_program(checker_, launch);
   EXPECT_EQ(report.status, exit_code(-6));
   EXPECT_NE(unwrapped_report(report.out)

@@ -226,42 +226,42 @@ TEST(Summary, SaysWhyTheToolDidNotStartAndWhatToDo) {
 }
 
 // A settings file that is a link is not the file to edit: the sentence names the file that the
-// caller found it leads to.
-TEST(Summary, NamesTheFileTheSettingsLinkLeadsTo) {
+// caller found it leads to. Where the user may not change that one (a package's, in /etc), it
+// says where the user's own copy goes; a sentence that names no settings file says nothing of it.
+TEST(Summary, NamesTheSettingsFileToEdit) {
+  struct Case {
+    const char* name;
+    int status;
+    const char* own_settings;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"a link", kNoToolConfigured, nullptr,
+       "No tool is set for PEXO projects such as p.prj: add a line \"ZUD_OVOD_PEXO = \" followed "
+       "by the tool's command to /etc/z/ZERUDUD.ini"},
+      {"a link to a file the user may not change", kNoToolConfigured,
+       "/home/u/.config/zerudud/ZERUDUD.ini",
+       "No tool is set for PEXO projects such as p.prj: add a line \"ZUD_OVOD_PEXO = \" followed "
+       "by the tool's command to /etc/z/ZERUDUD.ini; you may not change that file: copy it to "
+       "/home/u/.config/zerudud/ZERUDUD.ini and edit the copy, which zerudud reads first"},
+      {"a sentence without the settings file", kNoFamilyTag, "/home/u/.config/zerudud/ZERUDUD.ini",
+       "The project p.prj names no tool: zerudud looks in its text for <cpu>TOLV, <cpu>MUK or "
+       "<cpu>PEXO, written exactly so, and found none; add the one of its tool"},
+  };
   Plan pexo;
   pexo.family = kPexo;
   Facts facts;
   facts.project_path = "p.prj";
   facts.settings_read = true;
   facts.settings_path = "/usr/lib/z/ZERUDUD.ini";
-  Outcome outcome;
-  outcome.status = kNoToolConfigured;
-  outcome.settings_target = "/etc/z/ZERUDUD.ini";
-  EXPECT_EQ(sentence_of(facts, pexo, outcome),
-            "No tool is set for PEXO projects such as p.prj: add a line \"ZUD_OVOD_PEXO = \" "
-            "followed by the tool's command to /etc/z/ZERUDUD.ini");
-}
-
-// A settings file that the user may not change (a package's, in /etc): the sentence that names it
-// says where the user's own copy goes; one that names no settings file says nothing of it.
-TEST(Summary, SaysWhereTheUsersOwnCopyGoes) {
-  Plan pexo;
-  pexo.family = kPexo;
-  Facts facts;
-  facts.project_path = "p.prj";
-  facts.settings_read = true;
-  facts.settings_path = "/usr/lib/z/ZERUDUD.ini";
-  Outcome outcome;
-  outcome.status = kNoToolConfigured;
-  outcome.settings_target = "/etc/z/ZERUDUD.ini";
-  outcome.own_settings = "/home/u/.config/zerudud/ZERUDUD.ini";
-  EXPECT_EQ(sentence_of(facts, pexo, outcome),
-            "No tool is set for PEXO projects such as p.prj: add a line \"ZUD_OVOD_PEXO = \" "
-            "followed by the tool's command to /etc/z/ZERUDUD.ini; you may not change that file: "
-            "copy it to /home/u/.config/zerudud/ZERUDUD.ini and edit the copy, which zerudud "
-            "reads first");
-  outcome.status = kNoFamilyTag;
-  EXPECT_EQ(sentence_of(facts, pexo, outcome).find("copy it"), std::string::npos);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Outcome outcome;
+    outcome.status = c.status;
+    outcome.settings_target = "/etc/z/ZERUDUD.ini";
+    outcome.own_settings = c.own_settings;
+    EXPECT_EQ(sentence_of(facts, pexo, outcome), c.want);
+  }
 }
 
 // A family without a tool because of a line the user wrote for it: the sentence names that line,

@@ -112,20 +112,6 @@ void on_line(void* /*context*/, const LineVerdict& verdict) {
 }
 platform::StartProbe probe;
 
-// Why the start failed, in the system's own words: it is asked again, in the way that runs
-// nothing of the tool's.
-StartSeen ask_about_failed_start(const Plan& plan) {
-  StartSeen start;
-  if (plan.start.word_count <= 0) {
-    return start;
-  }
-  start.program = plan.start.program;
-  if (platform::probe_start(plan.start, probe) == 0 && !probe.starts) {
-    start.reason = probe.reason;
-  }
-  return start;
-}
-
 }  // namespace
 
 }  // namespace zerudud
@@ -146,7 +132,9 @@ int zerudud::platform::program(int argc, char** argv) {
   outcome.status = status;
   outcome.notes = &notes;
   if (status == kToolNotStarted && plan.starts_tool) {
-    outcome.start = ask_about_failed_start(plan);
+    // Why the start failed, in the system's own words: it is asked again, in the way that runs
+    // nothing of the tool's.
+    outcome.start = see_start(plan, probe);
   }
   if (facts.settings_read &&
       platform::link_target(facts.settings_path, settings_target, sizeof settings_target) == 0) {

@@ -187,12 +187,46 @@ void note_line_fix(Sentence& sentence, const LineNote& note, Family family,
   }
 }
 
+void put_noted(void* context, std::string_view text) {
+  static_cast<Sentence*>(context)->note(text);
+}
+
+// Where the command of a start that failed is set, and what to write there instead, in the
+// report's words; without a fix that the command and the system's answer tell, the command line
+// as it was.
+void note_start_fix(Sentence& sentence, const Facts& /*facts*/, const Plan& plan,
+                    const Outcome& outcome, const char* settings_path) {
+  const StartFix fix = start_fix(plan.tool_command, outcome.start, platform::windows_conventions());
+  const int line = outcome.notes != nullptr ? outcome.notes->command_lines[plan.family - 1] : 0;
+  if (fix.slip == StartSlip::none && !fix.names_project_too) {
+    sentence.note("; the command line was ");
+    sentence.note(plan.command_line);
+    return;
+  }
+  sentence.note(". ");
+  if (line != 0) {
+    sentence.note("Line ");
+    sentence.note(static_cast<long long>(line));
+    sentence.note(" of ");
+    note_settings_file(sentence, settings_path, outcome.settings_target);
+    sentence.note(" (");
+    note_key(sentence, plan.family);
+    sentence.note("): ");
+  }
+  if (fix.slip != StartSlip::none) {
+    say_start_fix(fix, plan.family, plan.tool_command, put_noted, &sentence);
+  } else {
+    sentence.note(kPercentOneFix);
+  }
+}
+
 }  // namespace
 
 void note_line(const LineVerdict& verdict, SettingsNotes& notes) {
   const std::string_view line = text::slice(verdict.text, 0, verdict.text.find('\n'));
   Family family = verdict.family;
   if (verdict.kind == LineKind::tool_command) {
+    notes.command_lines[family - 1] = verdict.number;
     LineNote& note = notes.lines[family - 1];
     // A slip stays the reason: the user meant that line, not an empty one.
     if (note.number != 0 && note.kind != LineKind::tool_command) {
@@ -298,8 +332,7 @@ std::size_t summarize(const Facts& facts, const Plan& plan, const Outcome& outco
                             ? " was not found"
                             : (start.executable ? " could not be started" : " cannot be run"));
         }
-        sentence.note("; the command line was ");
-        sentence.note(plan.command_line);
+        note_start_fix(sentence, facts, plan, outcome, settings_path);
       }
       break;
     default:

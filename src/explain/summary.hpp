@@ -8,22 +8,11 @@
 #include <cstddef>
 #include <string_view>
 
+#include "explain/start_fix.hpp"
 #include "launcher/launcher.hpp"
 #include "settings/settings.hpp"
 
 namespace zerudud {
-
-/// What is known of a tool's start, asked of the system without running the tool: whether it
-/// would start, the program its command names, and the system's own words for why it would not,
-/// or else whether the system finds the program and may run it.
-struct StartSeen {
-  int status = kToolNotStarted;  // kStarted, or kToolNotStarted when the start would fail
-  bool certain = true;           // false where the system refused the probe: judged from the files
-  std::string_view program;      // the program that the command names; empty when none
-  bool found = false;            // a file of that name exists where the system looks
-  bool executable = false;       // the system may run it
-  std::string_view reason;       // the system's own words; empty when not known
-};
 
 /// A settings line kept for the sentence: one that says why a family has no tool.
 struct LineNote {
@@ -38,6 +27,7 @@ struct LineNote {
 /// reported that seems meant to set its tool, else the last line that set an empty command.
 struct SettingsNotes {
   LineNote lines[kFamilyCount];
+  int command_lines[kFamilyCount] = {};  // the line that set each family's command last; 0: none
 };
 
 /// Keeps in `notes` what `verdict` tells of a family's tool (an Observer's `line` callback

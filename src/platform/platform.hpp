@@ -168,6 +168,8 @@ struct StartProbe {
   bool judged = false;            // the system would not be asked: judged from the files (Linux)
   int error = 0;                  // the system's error code when it would not start
   bool not_found = false;         // that error says no such file (or folder) was there
+  bool denied = false;            // that error says the user may not run it
+  bool format_error = false;      // that error says the file is no program the system runs
   bool no_process = false;        // no process can be made now: a limit of processes or memory
   char reason[256] = {};          // the system's own words for that error
   char program[kPathBytes] = {};  // the file the system resolved and would run, or tried last

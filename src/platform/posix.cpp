@@ -134,6 +134,8 @@ bool read_all(int fd, void* into, std::size_t size) {
 void fail_probe(int error, StartProbe& out) {
   out.error = error;
   out.not_found = error == ENOENT || error == ENOTDIR;
+  out.denied = error == EACCES;
+  out.format_error = error == ENOEXEC;
   const char* const text = ::strerror(error);
   const std::size_t length = std::min(std::strlen(text), sizeof out.reason - 1);
   std::memcpy(out.reason, text, length);

@@ -425,6 +425,24 @@ int start_process(const Start& start) {
   return 0;
 }
 
+// Puts `program` where the system's words for an error leave "%1" for the file's name ("%1 is
+// not a valid Win32 application"), as far as `size` bytes hold it; the words stay as they are
+// where they would not.
+namespace {
+void fill_program_name(char* reason, std::size_t size, std::string_view program) {
+  char* const at = std::strstr(reason, "%1");
+  if (at == nullptr) {
+    return;
+  }
+  const std::size_t rest = std::strlen(at + 2);
+  if (static_cast<std::size_t>(at - reason) + program.size() + rest + 1 > size) {
+    return;
+  }
+  std::memmove(at + program.size(), at + 2, rest + 1);
+  std::memcpy(at, program.data(), program.size());
+}
+}  // namespace
+
 int probe_start(const Start& start, StartProbe& out) {
   out = StartProbe{};
   PROCESS_INFORMATION process{};
@@ -433,7 +451,10 @@ int probe_start(const Start& start, StartProbe& out) {
   if (!create_process(start, CREATE_SUSPENDED, process)) {
     out.error = static_cast<int>(::GetLastError());
     out.not_found = out.error == ERROR_FILE_NOT_FOUND || out.error == ERROR_PATH_NOT_FOUND;
+    out.denied = out.error == ERROR_ACCESS_DENIED;
+    out.format_error = out.error == ERROR_BAD_EXE_FORMAT;
     system_words(static_cast<DWORD>(out.error), out.reason, sizeof out.reason);
+    fill_program_name(out.reason, sizeof out.reason, start.program);
     return 0;
   }
   out.starts = true;

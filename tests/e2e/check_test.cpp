@@ -250,6 +250,8 @@ Start
   argument vector: [zerudud-no-such-tool] [--x] [p.prj]
   the system refuses to start it: No such file or directory 
       ("zerudud-no-such-tool" is in no folder of the search path)
+  hint: "zerudud-no-such-tool" is in no folder of the search path; write the 
+      program's full path
 
 status -3: the tool fails to start
 settings file: @APP@/ZERUDUD.ini
@@ -307,9 +309,9 @@ Start
   argument vector: [@ROOT@/My] [Tools/tool] [--x] [p.prj]
   the system refuses to start it: No such file or directory 
       ("@ROOT@/My")
-  hint: the program's path holds a blank and is not in double quotes, so 
-      zerudud takes its first word for the program (it runs no shell); write:
-          ZUD_OVOD_TOLV = "@ROOT@/My Tools/tool" --x
+  hint: the program's path holds a blank and is not in double quotes, so the 
+      system takes its first word for the program; write: ZUD_OVOD_TOLV = 
+      "@ROOT@/My Tools/tool" --x
 
 status -3: the tool fails to start
 settings file: @APP@/ZERUDUD.ini
@@ -354,6 +356,8 @@ Start
   argument vector: ['muk] [studio'] [--x] [p.prj]
   the system refuses to start it: No such file or directory ("'muk" is in no 
       folder of the search path)
+  hint: "'muk" is in no folder of the search path; write the program's full 
+      path
 
 status -3: the tool fails to start
 settings file: @APP@/ZERUDUD.ini
@@ -1046,6 +1050,59 @@ TEST_F(E2e, CheckOpensAsADoubleClickDoes) {
       std::fclose(file);
     }
     EXPECT_EQ(text, replace_all(c.notified, "@APP@", app));
+  }
+}
+
+// A tool that does not start: the sentence of --open names the settings line that sets its
+// command and the fix, in the words of the report's hint.
+TEST_F(E2e, TheSentenceOfAToolThatDidNotStartSaysTheFix) {
+  struct Case {
+    const char* name;
+    const char* command;
+    const char* program;  // as the sentence names it, before the system's words
+    int error;            // the system's error
+    const char* fix;
+  };
+  const Case cases[] = {
+      {"a program path with a blank, not in quotes", "@ROOT@/My Tools/tool --x", "@ROOT@/My",
+       ENOENT,
+       "the program's path holds a blank and is not in double quotes, so the system takes its "
+       "first word for the program; write: ZUD_OVOD_TOLV = \"@ROOT@/My Tools/tool\" --x"},
+      {"a bare name in no folder", "zerudud-no-such-tool", "zerudud-no-such-tool", ENOENT,
+       "\"zerudud-no-such-tool\" is in no folder of the search path; write the program's full "
+       "path"},
+      {"a script without the execute bit", "@ROOT@/plain.sh", "@ROOT@/plain.sh", EACCES,
+       "you may not run \"@ROOT@/plain.sh\"; let yourself run it (chmod +x), or write its "
+       "interpreter before it"},
+      {"a script without \"#!\"", "@ROOT@/lines", "@ROOT@/lines", ENOEXEC,
+       "\"@ROOT@/lines\" is neither a program nor a script that begins with a \"#!\" line; make "
+       "its first line one, such as #!/bin/sh, or write its interpreter before it"},
+      {"a folder as the program", "@ROOT@/work", "@ROOT@/work", EACCES,
+       "\"@ROOT@/work\" is a folder, not a program; write the path of the program in it"},
+  };
+  make_tool_in_folder_with_blank(root_);
+  write_file(root_ / "plain.sh", "#!/bin/sh\n");
+  fs::permissions(root_ / "plain.sh", fs::perms::owner_read | fs::perms::owner_write);
+  write_file(root_ / "lines", "echo no interpreter line\n");
+  fs::permissions(root_ / "lines", fs::perms::owner_all);
+  write_file(work_ / "p.prj", "<cpu>TOLV\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_settings(("# tools\nZUD_OVOD_TOLV = " + std::string(c.command) + "\n").c_str());
+    const Outcome report = run_program(checker_, Launch({"p.prj"}));
+    EXPECT_EQ(report.status, exit_code(-3));
+    EXPECT_NE(unwrapped_report(report.out).find("\n  hint: " + fill(c.fix) + "\n"),
+              std::string::npos)
+        << report.out;
+    Launch launch({"--open", "p.prj"});
+    launch.env = {"PATH=" + (root_ / "no-notifiers").string()};
+    const Outcome opened = run_program(checker_, launch);
+    EXPECT_EQ(opened.status, exit_code(-3));
+    const std::string sentence = opened.err.substr(0, opened.err.find('\n') + 1);
+    EXPECT_EQ(sentence,
+              fill("zerudud: The TOLV tool for p.prj did not start: " + std::string(c.program) +
+                   ": " + std::strerror(c.error) + ". Line 2 of ") +
+                  app_.string() + "/ZERUDUD.ini (ZUD_OVOD_TOLV): " + fill(c.fix) + "\n");
   }
 }
 

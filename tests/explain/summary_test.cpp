@@ -30,6 +30,16 @@ std::string sentence_of(const Facts& facts, const Plan& plan, const Outcome& out
   return std::string(out, length);
 }
 
+// A start that fails, as the system tells it.
+StartSeen refused(std::string_view program, bool found, bool executable, std::string_view reason) {
+  StartSeen seen;
+  seen.program = program;
+  seen.found = found;
+  seen.executable = executable;
+  seen.reason = reason;
+  return seen;
+}
+
 // The sentence of each outcome, as a desktop user reads it in place of a console: the cause,
 // then what to do.
 TEST(Summary, SaysWhyTheToolDidNotStartAndWhatToDo) {
@@ -165,40 +175,20 @@ TEST(Summary, SaysWhyTheToolDidNotStartAndWhatToDo) {
        {},
        "The command line for p.prj is too long: 600 characters, at most 511; move the project to "
        "a shorter folder, or shorten the tool's path"},
-      {"program not found",
-       kToolNotStarted,
-       &started,
-       "p.prj",
-       nullptr,
-       nullptr,
-       {kToolNotStarted, true, "muk.exe", false, false, {}},
+      {"program not found", kToolNotStarted, &started, "p.prj", nullptr, nullptr,
+       refused("muk.exe", false, false, {}),
        "The MUK tool for p.prj did not start: muk.exe was not found; the command line was "
        "muk.exe \"p.prj\""},
-      {"program not runnable",
-       kToolNotStarted,
-       &started,
-       "p.prj",
-       nullptr,
-       nullptr,
-       {kToolNotStarted, true, "muk.exe", true, false, {}},
+      {"program not runnable", kToolNotStarted, &started, "p.prj", nullptr, nullptr,
+       refused("muk.exe", true, false, {}),
        "The MUK tool for p.prj did not start: muk.exe cannot be run; the command line was "
        "muk.exe \"p.prj\""},
-      {"program runnable, start failed",
-       kToolNotStarted,
-       &started,
-       "p.prj",
-       nullptr,
-       nullptr,
-       {kToolNotStarted, true, "muk.exe", true, true, {}},
+      {"program runnable, start failed", kToolNotStarted, &started, "p.prj", nullptr, nullptr,
+       refused("muk.exe", true, true, {}),
        "The MUK tool for p.prj did not start: muk.exe could not be started; the command line was "
        "muk.exe \"p.prj\""},
-      {"the system's own words",
-       kToolNotStarted,
-       &started,
-       "p.prj",
-       nullptr,
-       nullptr,
-       {kToolNotStarted, true, "muk", false, false, "Exec format error"},
+      {"the system's own words", kToolNotStarted, &started, "p.prj", nullptr, nullptr,
+       refused("muk", false, false, "Exec format error"),
        "The MUK tool for p.prj did not start: muk: Exec format error; the command line was "
        "muk.exe \"p.prj\""},
       {"no program",

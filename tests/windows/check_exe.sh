@@ -4,7 +4,8 @@
 #   check_exe.sh [--gui] EXE i686|x86_64
 # It must be a console program of the right word size, import from KERNEL32.dll and msvcrt.dll
 # only (the compiler's runtime linked in, so it runs from any folder on its own), be at most
-# 64 KiB (zerudud-check, which carries the whole report, 80 KiB), be stripped, and be built for ASLR and DEP with the relocations ASLR needs. It must
+# 64 KiB (zerudud-check, which carries the whole report with its hints and the double-click
+# part, 96 KiB), be stripped, and be built for ASLR and DEP with the relocations ASLR needs. It must
 # carry an application manifest that Windows can read (a malformed one stops the program from
 # starting, which Wine does not show), asking for no elevation (asInvoker) and declaring itself
 # long path aware, and a version resource with the strings Explorer shows. With --gui (the
@@ -32,7 +33,7 @@ objdump=$arch-w64-mingw32-objdump
 windres=$arch-w64-mingw32-windres
 max_size=65536
 case ${exe##*/} in
-zerudud-check*) max_size=81920 ;;
+zerudud-check*) max_size=98304 ;;
 esac
 
 if [ "$arch" = i686 ]; then

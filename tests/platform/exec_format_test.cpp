@@ -21,7 +21,8 @@ constexpr ElfKind kBigEndianSystem = {2, 2, 22, true, 4096};
 std::string field(std::uint64_t value, std::size_t size, int order = 1) {
   std::string bytes(size, '\0');
   for (std::size_t i = 0; i < size; ++i) {
-    bytes[order == 2 ? size - 1 - i : i] = static_cast<char>(value >> (8 * i));
+    // Bytes past the value's eight are zero.
+    bytes[order == 2 ? size - 1 - i : i] = i < 8 ? static_cast<char>(value >> (8 * i)) : '\0';
   }
   return bytes;
 }

@@ -10,6 +10,7 @@
 #include "check/open.hpp"
 #include "check/report.hpp"
 #include "explain/summary.hpp"
+#include "platform/association.hpp"
 #include "platform/platform.hpp"
 #include "text/decimal.hpp"
 #include "text/slice.hpp"
@@ -222,6 +223,9 @@ int explain(State& state, const char* argument0, const char* given_settings, con
     explain_settings_read(state, *facts.settings);
     explain_project(state, project, facts.family, facts.tags_unreported, facts.project_streamed);
   }
+  if (facts.project_opened) {
+    explain_double_click(state, project, facts.project_streamed);
+  }
   const Plan plan = plan_run(facts, command_line);
   // A plan that starts the tool and prints nothing has its say in the start part.
   if (plan.message_count > 0 || plan.waits_for_key || !plan.starts_tool) {
@@ -249,6 +253,7 @@ int explain(State& state, const char* argument0, const char* given_settings, con
 int run(int argc, char** argv, bool& wait, const Writer& out) {
   State state;
   state.out = out;
+  state.width = report_width(out.write != nullptr ? out.columns : platform::output_columns());
   wait = false;
   const char* given_settings = nullptr;
   const char* project = nullptr;

@@ -35,16 +35,21 @@ void flush(State& state, bool all) {
   std::memmove(report, report + ready, state.report_length);
 }
 
-// Lines of the report hold at most kWidth columns (columns_of), so that a console of
-// 80 columns shows each on a line of its own instead of wrapping it mid-word. A longer line
-// breaks after its last blank within the width (the blank stays at the end of the first part),
-// or, with no blank there, after kWidth characters; it continues on the next line, indented four
-// more than its own start. A reader joins the parts by taking those blanks away again.
-constexpr std::size_t kWidth = 79;
+// On a console or a terminal, lines of the report hold at most state.width columns
+// (columns_of): one less than the console's, so that each shows on a line of its own instead of
+// wrapping mid-word. A longer line breaks after its last blank within the width (the blank stays
+// at the end of the first part), or, with no blank there, after that many characters; it
+// continues on the next line, indented four more than its own start. A reader joins the parts by
+// taking those blanks away again. Into a pipe or a file (width 0) each line goes whole, so that
+// a search or a script meets it as it was said.
+constexpr std::size_t kWidestLine = 511;
 // A line indented this far continues at four columns, so that a continuation leaves room.
 constexpr std::size_t kDeepestIndent = 40;
-// The line being written: kWidth characters of up to four bytes, or the continuation of one.
-char line[4 * kWidth + kDeepestIndent + 8];
+// The narrowest width the report breaks at: a continuation needs room beyond its indent.
+constexpr std::size_t kNarrowestLine = kDeepestIndent + 20;
+// The line being written: the widest line's characters of up to four bytes, or the
+// continuation of one.
+char line[4 * kWidestLine + kDeepestIndent + 8];
 
 void emit(State& state, std::string_view text) {
   for (const char c : text) {
@@ -102,13 +107,17 @@ void end_line(State& state) {
 }
 
 void put(State& state, char c) {
+  if (state.width == 0) {
+    emit(state, {&c, 1});
+    return;
+  }
   if (c == '\n') {
     end_line(state);
     emit(state, "\n");
     return;
   }
   // Bytes that start no character take no column, so a run of them is bounded by the buffer.
-  if ((columns_of(c) > 0 && state.line_columns + columns_of(c) > kWidth) ||
+  if ((columns_of(c) > 0 && state.line_columns + columns_of(c) > state.width) ||
       state.line_length == sizeof line) {
     break_line(state);
   }
@@ -224,6 +233,13 @@ void say_open_failure(State& state, const char* path) {
     say(state, reason);
     say(state, ")");
   }
+}
+
+std::size_t report_width(std::size_t columns) {
+  if (columns == 0) {
+    return 0;
+  }
+  return std::clamp(columns - 1, kNarrowestLine, kWidestLine);
 }
 
 void flush_report(State& state) {

@@ -24,6 +24,9 @@ inline constexpr std::size_t kSummaryBytes = 2048;
 struct Writer {
   void (*write)(void* context, std::string_view text) = nullptr;
   void* context = nullptr;
+  /// The columns of the console or terminal that `write` shows the report on; 0 for a pipe, a
+  /// file or memory, where each line goes whole. Standard output's are asked of the system.
+  std::size_t columns = 0;
 };
 
 /// The settings file that the report ends with: the one to edit, or where to put one.
@@ -69,6 +72,7 @@ struct State {
   bool muted = false;  // the report is worked out but not written: --open wants its summary alone
 
   // The writer (report.cpp): the report held and the line being written.
+  std::size_t width = 0;  // the most columns of a line (report_width); 0: lines go whole
   std::size_t report_length = 0;
   std::size_t report_lines = 0;  // the lines written so far, to grow a console of its own
   std::size_t line_length = 0;
@@ -119,6 +123,10 @@ void say_full_folder(State& state, const char* path);
 /// Why `path` does not open, in words and in the system's own.
 void say_open_failure(State& state, const char* path);
 
+/// The most columns of a line of a report shown on a console or terminal of `columns` columns:
+/// one less, within limits; 0 (lines go whole) for 0.
+std::size_t report_width(std::size_t columns);
+
 /// Writes out the report so far.
 void flush_report(State& state);
 
@@ -166,6 +174,14 @@ void explain_project(State& state, const char* path, Family family, std::uint64_
 /// Says what the plan would start: the command line, on Linux the argument vector, and the
 /// program the system would find.
 StartSeen explain_start(State& state, const Plan& plan);
+
+/// Says which program a double-click on the project `path` starts, the source that decided it,
+/// and the step that makes it this zerudud; that it does not apply to a `streamed` project or a
+/// name without an extension. Reads the desktop's files, or on Windows the registry.
+void explain_double_click(State& state, const char* path, bool streamed);
+
+/// explain_double_click's Windows half, for the project's `extension`.
+void explain_windows_double_click(State& state, const char* path, std::string_view extension);
 
 // ---- text --------------------------------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zerudud::check {
@@ -20,8 +21,23 @@ class ProjectsFolder : public testing::Test {
     write("ZERUDUD.ini", "ZUD_OVOD_TOLV = \n# tools\n");
     write("a.proj", "x <cpu>TOLV <cpu>MUK\n");
     write("b.proj", "nothing <CPU>muk\n");
+    // The desktop's folders are this one, which holds no MIME database and no application, so
+    // that the double-click part reads none of the machine's own files.
+    for (const char* name : kDesktopVariables) {
+      const char* const value = std::getenv(name);
+      saved_.emplace_back(value == nullptr ? "" : value, value != nullptr);
+      setenv(name, dir_.c_str(), 1);
+    }
+    unsetenv("XDG_CURRENT_DESKTOP");
   }
   void TearDown() override {
+    for (std::size_t i = 0; i < saved_.size(); ++i) {
+      if (saved_[i].second) {
+        setenv(kDesktopVariables[i], saved_[i].first.c_str(), 1);
+      } else {
+        unsetenv(kDesktopVariables[i]);
+      }
+    }
     for (const char* name : {"ZERUDUD.ini", "a.proj", "b.proj", "c.proj"}) {
       std::remove((dir_ + "/" + name).c_str());
     }
@@ -50,7 +66,7 @@ class ProjectsFolder : public testing::Test {
     const Writer out = {[](void* context, std::string_view text) {
                           static_cast<std::string*>(context)->append(text);
                         },
-                        &report};
+                        &report, 80};
     status = run(static_cast<int>(argv.size()), argv.data(), wait, out);
     for (std::size_t at = report.find(dir_); at != std::string::npos; at = report.find(dir_)) {
       report.replace(at, dir_.size(), "DIR");
@@ -58,7 +74,10 @@ class ProjectsFolder : public testing::Test {
     return report;
   }
 
+  static constexpr const char* kDesktopVariables[] = {"XDG_DATA_HOME", "XDG_DATA_DIRS",
+                                                      "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"};
   std::string dir_;
+  std::vector<std::pair<std::string, bool>> saved_;
 };
 
 constexpr const char* kSettingsPart =
@@ -78,39 +97,63 @@ constexpr const char* kSettingsPart =
 // Each explanation starts afresh: what one project's report saw (its settings lines, its tags)
 // shows in no later report of the same process.
 TEST_F(ProjectsFolder, ExplainedInOneProcessEachGetsItsOwnReport) {
-  const std::string report_a = std::string(kSettingsPart) +
-                               "\n"
-                               "Project: \"DIR/a.proj\"\n"
-                               "  deciding tag: <cpu>TOLV at line 1, column 3 (piece 1 of that "
-                               "line; a piece \n"
-                               "      is a line, or 254 characters of a longer one)\n"
-                               "  also in that piece: <cpu>MUK at column 13\n"
-                               "  TOLV wins: within the first piece that holds a tag, TOLV "
-                               "before MUK before \n"
-                               "      PEXO\n"
-                               "\n"
-                               "What zerudud does\n"
-                               "  zerudud prints on standard output: \"TOOL NOT IDENTIFIED, "
-                               "CAN'T LAUNCH \n"
-                               "      PROJECT\\n\"\n"
-                               "  then it waits for a key on the terminal\n"
-                               "\n"
-                               "status -6: no tool is configured for the project's family\n"
-                               "settings file: DIR/ZERUDUD.ini\n";
-  const std::string report_b = std::string(kSettingsPart) +
-                               "\n"
-                               "Project: \"DIR/b.proj\"\n"
-                               "  no family tag: looked for <cpu>TOLV, <cpu>MUK and <cpu>PEXO, "
-                               "matched exactly\n"
-                               "  guess: \"<CPU>muk\" at line 1, column 9 may be meant as a tag: "
-                               "tags match only \n"
-                               "      in their exact letter case\n"
-                               "\n"
-                               "What zerudud does\n"
-                               "  prints nothing\n"
-                               "\n"
-                               "status 1: the project holds no family tag\n"
-                               "settings file: DIR/ZERUDUD.ini\n";
+  const std::string report_a =
+      std::string(kSettingsPart) +
+      "\n"
+      "Project: \"DIR/a.proj\"\n"
+      "  deciding tag: <cpu>TOLV at line 1, column 3 (piece 1 of that "
+      "line; a piece \n"
+      "      is a line, or 254 characters of a longer one)\n"
+      "  also in that piece: <cpu>MUK at column 13\n"
+      "  TOLV wins: within the first piece that holds a tag, TOLV "
+      "before MUK before \n"
+      "      PEXO\n"
+      "\n"
+      "Double-click\n"
+      "  content type: text/plain: no MIME database in XDG_DATA_HOME or \n"
+      "      XDG_DATA_DIRS, and its first bytes are text\n"
+      "  default application: none; no mimeapps.list, defaults.list or "
+      "installed \n"
+      "      desktop entry names one for text/plain\n"
+      "  a double-click opens this project with nothing\n"
+      "  help: run \"zerudud-associate .proj\": it makes .proj files zerudud "
+      "projects \n"
+      "      and zerudud their default application\n"
+      "\n"
+      "What zerudud does\n"
+      "  zerudud prints on standard output: \"TOOL NOT IDENTIFIED, "
+      "CAN'T LAUNCH \n"
+      "      PROJECT\\n\"\n"
+      "  then it waits for a key on the terminal\n"
+      "\n"
+      "status -6: no tool is configured for the project's family\n"
+      "settings file: DIR/ZERUDUD.ini\n";
+  const std::string report_b =
+      std::string(kSettingsPart) +
+      "\n"
+      "Project: \"DIR/b.proj\"\n"
+      "  no family tag: looked for <cpu>TOLV, <cpu>MUK and <cpu>PEXO, "
+      "matched exactly\n"
+      "  guess: \"<CPU>muk\" at line 1, column 9 may be meant as a tag: "
+      "tags match only \n"
+      "      in their exact letter case\n"
+      "\n"
+      "Double-click\n"
+      "  content type: text/plain: no MIME database in XDG_DATA_HOME or \n"
+      "      XDG_DATA_DIRS, and its first bytes are text\n"
+      "  default application: none; no mimeapps.list, defaults.list or "
+      "installed \n"
+      "      desktop entry names one for text/plain\n"
+      "  a double-click opens this project with nothing\n"
+      "  help: run \"zerudud-associate .proj\": it makes .proj files zerudud "
+      "projects \n"
+      "      and zerudud their default application\n"
+      "\n"
+      "What zerudud does\n"
+      "  prints nothing\n"
+      "\n"
+      "status 1: the project holds no family tag\n"
+      "settings file: DIR/ZERUDUD.ini\n";
   int status = 0;
   EXPECT_EQ(report_of("a.proj", status), report_a);
   EXPECT_EQ(status, -6);

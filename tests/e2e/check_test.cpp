@@ -4,7 +4,9 @@
 #include <elf.h>
 #include <fcntl.h>
 #include <link.h>
+#include <pty.h>
 #include <pwd.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -51,6 +53,48 @@ constexpr const char* kConfineFile = ZERUDUD_E2E_CONFINE;
 // which neither a sandbox without ptrace nor the limit of processes allows.
 constexpr const char* kNoLeakCheck = "ASAN_OPTIONS=detect_leaks=0";
 
+// zerudud-check's report on a terminal `columns` wide, with the folders of the case as
+// run_program gives them, its line ends as line feeds.
+std::string report_on_terminal(const fs::path& checker, const fs::path& root,
+                               const std::vector<std::string>& args, unsigned short columns) {
+  winsize size = {};
+  size.ws_row = 50;
+  size.ws_col = columns;
+  int master = -1;
+  const std::string program = checker.string();
+  std::vector<const char*> argv = {program.c_str()};
+  for (const std::string& arg : args) {
+    argv.push_back(arg.c_str());
+  }
+  argv.push_back(nullptr);
+  const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
+  if (pid == 0) {
+    ::unsetenv("XDG_CURRENT_DESKTOP");
+    for (const auto& [name, folder] :
+         {std::pair{"XDG_CONFIG_HOME", "config"}, std::pair{"XDG_CONFIG_DIRS", "xdg"},
+          std::pair{"XDG_DATA_HOME", "data"}, std::pair{"XDG_DATA_DIRS", "share"}}) {
+      ::setenv(name, (root / folder).c_str(), 1);
+    }
+    if (::chdir((root / "work").c_str()) == 0) {
+      ::execv(program.c_str(), const_cast<char* const*>(argv.data()));
+    }
+    ::_exit(127);
+  }
+  std::string screen;
+  char buffer[4096];
+  for (long got = 0; pid > 0 && (got = ::read(master, buffer, sizeof buffer)) > 0;) {
+    screen.append(buffer, static_cast<std::size_t>(got));
+  }
+  if (master >= 0) {
+    ::close(master);
+  }
+  int status = 0;
+  if (pid > 0) {
+    ::waitpid(pid, &status, 0);
+  }
+  return replace_all(screen, "\r\n", "\n");
+}
+
 struct GoldenCase {
   const char* name;
   const char* settings;  // app/ZERUDUD.ini
@@ -94,6 +138,15 @@ Project: "p.prj"
   deciding tag: <cpu>TOLV at line 2, column 3 (piece 1 of that line; a piece 
       is a line, or 254 characters of a longer one)
   it is the only tag in the first piece that holds one
+
+Double-click
+  content type: text/plain: no MIME database in XDG_DATA_HOME or 
+      XDG_DATA_DIRS, and its first bytes are text
+  default application: none; no mimeapps.list, defaults.list or installed 
+      desktop entry names one for text/plain
+  a double-click opens this project with nothing
+  help: run "zerudud-associate .prj": it makes .prj files zerudud projects and 
+      zerudud their default application
 
 Start
   command line: @ROOT@/recorder --open "p.prj"
@@ -157,6 +210,15 @@ Project: "p.prj"
       is a line, or 254 characters of a longer one)
   it is the only tag in the first piece that holds one
 
+Double-click
+  content type: text/plain: no MIME database in XDG_DATA_HOME or 
+      XDG_DATA_DIRS, and its first bytes are text
+  default application: none; no mimeapps.list, defaults.list or installed 
+      desktop entry names one for text/plain
+  a double-click opens this project with nothing
+  help: run "zerudud-associate .prj": it makes .prj files zerudud projects and 
+      zerudud their default application
+
 What zerudud does
   zerudud prints on standard output: "TOOL NOT IDENTIFIED, CAN'T LAUNCH 
       PROJECT\n"
@@ -186,6 +248,15 @@ Project: "p.prj"
   MUK wins: within the first piece that holds a tag, TOLV before MUK before 
       PEXO
   later, never looked at: <cpu>TOLV at line 3, column 1
+
+Double-click
+  content type: text/plain: no MIME database in XDG_DATA_HOME or 
+      XDG_DATA_DIRS, and its first bytes are text
+  default application: none; no mimeapps.list, defaults.list or installed 
+      desktop entry names one for text/plain
+  a double-click opens this project with nothing
+  help: run "zerudud-associate .prj": it makes .prj files zerudud projects and 
+      zerudud their default application
 
 Start
   command line: @ROOT@/recorder "p.prj"
@@ -220,6 +291,15 @@ Project: "p.prj"
   guess: "<cpu>\tMUK" at line 2, column 1 may be meant as a tag: a blank after 
       "<cpu>" makes no tag
 
+Double-click
+  content type: application/octet-stream: no MIME database in XDG_DATA_HOME or 
+      XDG_DATA_DIRS, and its first bytes are not text
+  default application: none; no mimeapps.list, defaults.list or installed 
+      desktop entry names one for application/octet-stream
+  a double-click opens this project with nothing
+  help: run "zerudud-associate .prj": it makes .prj files zerudud projects and 
+      zerudud their default application
+
 What zerudud does
   prints nothing
 
@@ -244,6 +324,15 @@ Project: "p.prj"
   deciding tag: <cpu>TOLV at line 1, column 1 (piece 1 of that line; a piece 
       is a line, or 254 characters of a longer one)
   it is the only tag in the first piece that holds one
+
+Double-click
+  content type: text/plain: no MIME database in XDG_DATA_HOME or 
+      XDG_DATA_DIRS, and its first bytes are text
+  default application: none; no mimeapps.list, defaults.list or installed 
+      desktop entry names one for text/plain
+  a double-click opens this project with nothing
+  help: run "zerudud-associate .prj": it makes .prj files zerudud projects and 
+      zerudud their default application
 
 Start
   command line: zerudud-no-such-tool --x "p.prj"
@@ -277,6 +366,15 @@ Project: "p.prj"
   hidden: <cpu>TOLV at line 1, column 252: the zero byte at column 2 ends its 
       piece for the tag tests
 
+Double-click
+  content type: application/octet-stream: no MIME database in XDG_DATA_HOME or 
+      XDG_DATA_DIRS, and its first bytes are not text
+  default application: none; no mimeapps.list, defaults.list or installed 
+      desktop entry names one for application/octet-stream
+  a double-click opens this project with nothing
+  help: run "zerudud-associate .prj": it makes .prj files zerudud projects and 
+      zerudud their default application
+
 Start
   command line: @ROOT@/recorder "p.prj"
   argument vector: [@ROOT@/recorder] [p.prj]
@@ -303,6 +401,15 @@ Project: "p.prj"
   deciding tag: <cpu>TOLV at line 1, column 1 (piece 1 of that line; a piece 
       is a line, or 254 characters of a longer one)
   it is the only tag in the first piece that holds one
+
+Double-click
+  content type: text/plain: no MIME database in XDG_DATA_HOME or 
+      XDG_DATA_DIRS, and its first bytes are text
+  default application: none; no mimeapps.list, defaults.list or installed 
+      desktop entry names one for text/plain
+  a double-click opens this project with nothing
+  help: run "zerudud-associate .prj": it makes .prj files zerudud projects and 
+      zerudud their default application
 
 Start
   command line: @ROOT@/My Tools/tool --x "p.prj"
@@ -351,6 +458,15 @@ Project: "p.prj"
       a line, or 254 characters of a longer one)
   it is the only tag in the first piece that holds one
 
+Double-click
+  content type: text/plain: no MIME database in XDG_DATA_HOME or 
+      XDG_DATA_DIRS, and its first bytes are text
+  default application: none; no mimeapps.list, defaults.list or installed 
+      desktop entry names one for text/plain
+  a double-click opens this project with nothing
+  help: run "zerudud-associate .prj": it makes .prj files zerudud projects and 
+      zerudud their default application
+
 Start
   command line: 'muk studio' --x "p.prj"
   argument vector: ['muk] [studio'] [--x] [p.prj]
@@ -381,6 +497,15 @@ Project: "p.prj"
   guess: the file looks like UTF-16 text, whose zero bytes hide every tag from 
       the scan; save it as UTF-8
 
+Double-click
+  content type: application/octet-stream: no MIME database in XDG_DATA_HOME or 
+      XDG_DATA_DIRS, and its first bytes are not text
+  default application: none; no mimeapps.list, defaults.list or installed 
+      desktop entry names one for application/octet-stream
+  a double-click opens this project with nothing
+  help: run "zerudud-associate .prj": it makes .prj files zerudud projects and 
+      zerudud their default application
+
 What zerudud does
   prints nothing
 
@@ -407,6 +532,15 @@ Project: "p.prj"
       is a line, or 254 characters of a longer one)
   it is the only tag in the first piece that holds one
 
+Double-click
+  content type: text/plain: no MIME database in XDG_DATA_HOME or 
+      XDG_DATA_DIRS, and its first bytes are text
+  default application: none; no mimeapps.list, defaults.list or installed 
+      desktop entry names one for text/plain
+  a double-click opens this project with nothing
+  help: run "zerudud-associate .prj": it makes .prj files zerudud projects and 
+      zerudud their default application
+
 Start
   command line: @ROOT@/recorder "p.prj"
   argument vector: [@ROOT@/recorder] [p.prj]
@@ -432,14 +566,12 @@ settings file: @ROOT@/etc/ZERUDUD.ini
     launch.argv0 = checker_.string();
     const Outcome got = run_program(checker_, launch);
     EXPECT_EQ(got.status, exit_code(c.status));
-    // The goldens break their lines where a report made in /tmp/zerudud-e2e-XXXXXX breaks
-    // them; a root of another length moves the breaks in its lines, so there only the joined
-    // text and the width are compared.
+    // The goldens break their lines where a report on a terminal of 80 columns, made in
+    // /tmp/zerudud-e2e-XXXXXX, breaks them; into a pipe each line goes whole.
     const std::string want = replace_all(fill(c.report), "@APP@", app_.string());
-    EXPECT_EQ(unwrapped_report(got.out), unwrapped_report(want));
-    EXPECT_LE(widest_line(got.out), kReportWidth) << got.out;
+    EXPECT_EQ(got.out, unwrapped_report(want));
     if (settings_path(root_).size() == std::string_view("/tmp/zerudud-e2e-XXXXXX").size()) {
-      EXPECT_EQ(got.out, want);
+      EXPECT_EQ(report_on_terminal(checker_, root_, launch.args, 80), want);
     }
     EXPECT_EQ(got.err, "");
   }
@@ -717,6 +849,9 @@ Project: "fifo.prj"
   TOLV wins: within the first piece that holds a tag, TOLV before MUK before PEXO
   the project is not a regular file: zerudud-check read it only as far as zerudud does
 
+Double-click
+  does not apply: the project is no file on a disk
+
 Start
   command line: @ROOT@/recorder "fifo.prj"
   argument vector: [@ROOT@/recorder] [fifo.prj]
@@ -742,6 +877,9 @@ Project: "fifo.prj"
   no family tag: looked for <cpu>TOLV, <cpu>MUK and <cpu>PEXO, matched exactly
   the project is not a regular file: zerudud-check read it only as far as zerudud does
 
+Double-click
+  does not apply: the project is no file on a disk
+
 What zerudud does
   prints nothing
 
@@ -759,9 +897,7 @@ settings file: @APP@/ZERUDUD.ini
     launch.argv0 = checker_.string();
     const Outcome got = run_program(checker_, launch);
     EXPECT_EQ(got.status, exit_code(c.status));
-    EXPECT_EQ(unwrapped_report(got.out),
-              unwrapped_report(replace_all(fill(c.report), "@APP@", app_.string())));
-    EXPECT_LE(widest_line(got.out), kReportWidth) << got.out;
+    EXPECT_EQ(got.out, unwrapped_report(replace_all(fill(c.report), "@APP@", app_.string())));
     EXPECT_EQ(got.err, "");
   }
 }
@@ -886,15 +1022,12 @@ TEST_F(E2e, CheckWithoutAProject) {
     }
     const Outcome got = run_program(checker_, Launch(args));
     EXPECT_EQ(got.status, exit_code(c.status));
-    EXPECT_EQ(got.out.substr(0, fill(c.out_starts).size()), fill(c.out_starts)) << got.out;
+    const std::string starts = unwrapped_report(fill(c.out_starts));
+    EXPECT_EQ(got.out.substr(0, starts.size()), starts) << got.out;
     EXPECT_EQ(got.err.substr(0, std::string_view(c.err).size()), c.err);
-    const std::string ends = fill(c.ends);
+    const std::string ends = unwrapped_report(fill(c.ends));
     EXPECT_EQ(got.out.substr(got.out.size() - std::min(got.out.size(), ends.size())), ends)
         << got.out;
-    // A report fits a console; the usage is no report.
-    if (c.args.empty() || c.args[0] != "--help") {
-      EXPECT_LE(widest_line(got.out), kReportWidth) << got.out;
-    }
     if (c.status != 64 && (c.args.empty() || c.args[0] == "--settings")) {
       const std::string last = "status " + std::to_string(c.status) + ": ";
       EXPECT_NE(got.out.rfind(last), std::string::npos) << "no status line:\n" << got.out;

@@ -476,9 +476,6 @@ Outcome E2e::run(const Launch& launch) {
                                           << predicted.out;
   // The messages it says the launcher prints are the launcher's, byte for byte, but on a
   // stream whose reader has gone.
-  EXPECT_LE(widest_line(predicted.out), kReportWidth)
-      << "zerudud-check wrote a line wider than a console; its report:\n"
-      << predicted.out;
   const PredictedStreams streams = predicted_streams(predicted.out);
   if (!launch.out_closed) {
     EXPECT_EQ(launch.merged ? streams.both : streams.out, shown_stream(got.out))
@@ -618,7 +615,12 @@ Outcome E2e::run_program(const fs::path& program, const Launch& launch) {
   }
   // The user's own settings folder is one of the case's, empty unless the case fills it, so that
   // no settings of the user who runs the tests take part; a case's own env comes after it.
-  std::vector<std::string> env = {"XDG_CONFIG_HOME=" + (root_ / "config").string()};
+  // So are the desktop's folders of the MIME database, desktop entries and mimeapps.list files,
+  // which zerudud-check's double-click part reads; no desktop is named.
+  std::vector<std::string> env = {"XDG_CONFIG_HOME=" + (root_ / "config").string(),
+                                  "XDG_CONFIG_DIRS=" + (root_ / "xdg").string(),
+                                  "XDG_DATA_HOME=" + (root_ / "data").string(),
+                                  "XDG_DATA_DIRS=" + (root_ / "share").string()};
   env.insert(env.end(), launch.env.begin(), launch.env.end());
   env.push_back("ZERUDUD_E2E_RECORD=" + argument_path(record_));
   if (launch.through_path) {
@@ -658,6 +660,7 @@ Outcome E2e::run_program(const fs::path& program, const Launch& launch) {
                                ::setuid(account->uid) != 0)) {
       ::_exit(126);
     }
+    ::unsetenv("XDG_CURRENT_DESKTOP");
     for (char* const entry : envp) {
       if (entry != nullptr) {
         ::putenv(entry);

@@ -307,10 +307,11 @@ void take_globs2(std::string_view text, std::string_view name, std::string_view 
       continue;
     }
     const int w = static_cast<int>(weight);
-    if (w < best.weight || (w == best.weight && pattern.size() < best.pattern_length)) {
+    if (best.matched &&
+        (w < best.weight || (w == best.weight && pattern.size() < best.pattern_length))) {
       continue;
     }
-    if (w == best.weight && pattern.size() == best.pattern_length) {
+    if (best.matched && w == best.weight && pattern.size() == best.pattern_length) {
       best.conflict = best.conflict || type != best.type;
       continue;
     }
@@ -319,6 +320,7 @@ void take_globs2(std::string_view text, std::string_view name, std::string_view 
       best.type[0] = best.pattern[0] = '\0';
       continue;
     }
+    best.matched = true;
     best.weight = w;
     best.pattern_length = pattern.size();
     best.conflict = false;
@@ -464,8 +466,9 @@ void take_magic(std::string_view text, std::string_view data, MagicChoice& best)
       pending_indent = rule.indent;
     }
     section = section || pending;
-    if (section && static_cast<int>(priority) > best.priority) {
+    if (section && (!best.matched || static_cast<int>(priority) > best.priority)) {
       if (keep(type, best.type)) {
+        best.matched = true;
         best.priority = static_cast<int>(priority);
       }
     }
@@ -682,7 +685,7 @@ void find_type(Walk& walk, std::string_view name, std::string_view data) {
       std::memcpy(hidden[0], hidden[1], sizeof hidden[0]);
     }
   }
-  if (out.glob.weight >= 0 && !out.glob.conflict) {
+  if (out.glob.matched && !out.glob.conflict) {
     keep(out.glob.type, out.type);
     out.type_source = TypeSource::glob;
     return;
@@ -695,10 +698,10 @@ void find_type(Walk& walk, std::string_view name, std::string_view data) {
       take_magic(text, data, out.magic);
     }
   }
-  if (out.magic.priority >= 0) {
+  if (out.magic.matched) {
     keep(out.magic.type, out.type);
     out.type_source = TypeSource::magic;
-  } else if (out.glob.weight >= 0) {
+  } else if (out.glob.matched) {
     keep(out.glob.type, out.type);
     out.type_source = TypeSource::glob;
   } else if (looks_like_text(data)) {

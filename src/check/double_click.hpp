@@ -57,7 +57,8 @@ struct GlobChoice {
   char type[256] = {};
   char pattern[256] = {};
   std::size_t pattern_length = 0;
-  int weight = -1;
+  bool matched = false;  // zero-initialised, so that a static one takes no room in the file
+  int weight = 0;
   bool conflict = false;
   bool too_long = false;  // a matching line held a type or pattern longer than 255 bytes
 };
@@ -72,7 +73,8 @@ void take_globs2(std::string_view text, std::string_view name, std::string_view 
 /// The best magic match so far: the highest priority; a tie keeps the first.
 struct MagicChoice {
   char type[256] = {};
-  int priority = -1;
+  bool matched = false;
+  int priority = 0;
   bool malformed = false;  // the file is not a magic file as shared-mime-info writes it
 };
 
@@ -97,7 +99,7 @@ struct DesktopSources {
 inline constexpr std::size_t kDesktopPathBytes = 4096;
 
 /// Where the content type came from.
-enum class TypeSource { glob, magic, text_fallback, binary_fallback };
+enum class TypeSource { binary_fallback, text_fallback, glob, magic };
 
 /// Where the default application came from.
 enum class AppSource { none, default_group, added_association, desktop_entries };

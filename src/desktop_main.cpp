@@ -4,6 +4,7 @@
 // that opens with the sentence that says why and what to change (explain/summary.hpp), then
 // shows those messages, in their order, and ends with where the whole story is told. Its OK button
 // stands for the key wait.
+#include <algorithm>
 #include <cstring>
 
 #include "explain/summary.hpp"
@@ -110,6 +111,18 @@ char user_settings_path[kSettingsPathBytes];
 void on_line(void* /*context*/, const LineVerdict& verdict) {
   note_line(verdict, notes);
 }
+
+// The settings file's first bytes as the run read them, which tell a form read byte for byte.
+char settings_start[text::kUtf16SignBytes];
+std::size_t settings_start_length = 0;
+
+void on_read(void* /*context*/, InputFile file, std::string_view bytes) {
+  if (file == InputFile::settings) {
+    const std::size_t kept = std::min(bytes.size(), sizeof settings_start - settings_start_length);
+    std::memcpy(settings_start + settings_start_length, bytes.data(), kept);
+    settings_start_length += kept;
+  }
+}
 platform::StartProbe probe;
 
 }  // namespace
@@ -122,7 +135,7 @@ int zerudud::platform::program(int argc, char** argv) {
   input.project_path = argc >= 2 ? argv[1] : nullptr;
   input.user_settings_path = find_user_settings_path(user_settings_path);
   const Facts facts =
-      gather_facts(input, kDesktopEffects, {nullptr, on_line, nullptr, nullptr, nullptr});
+      gather_facts(input, kDesktopEffects, {nullptr, on_line, nullptr, on_read, nullptr});
   const Plan plan = plan_run(facts, command_line);
   const int status = carry_out(plan, kDesktopEffects);
   if (status == kStarted) {
@@ -140,6 +153,8 @@ int zerudud::platform::program(int argc, char** argv) {
       platform::link_target(facts.settings_path, settings_target, sizeof settings_target) == 0) {
     outcome.settings_target = settings_target;
   }
+  see_open_failures(facts, outcome);
+  outcome.settings_sign = text::utf16_sign({settings_start, settings_start_length});
   const std::size_t summary_length = summarize(facts, plan, outcome, summary, sizeof summary);
 
   add({summary, summary_length});
@@ -157,10 +172,13 @@ int zerudud::platform::program(int argc, char** argv) {
       add_line(i);
     }
   }
-  if (line_count > 0) {
-    add("\n");
+  // Without a project there is nothing to explain, nor to right-click.
+  if (status != kNoProjectArgument) {
+    if (line_count > 0) {
+      add("\n");
+    }
+    add(explain_pointer());
   }
-  add(explain_pointer());
   platform::show_failure({box, box_length}, status == kNoToolConfigured);
   return status;
 }

@@ -58,6 +58,8 @@ void summarize(State& state, int status, const Plan& plan, const Facts& facts,
     outcome.settings_target = summary_settings_target;
   }
   outcome.own_settings = own_settings_to_make(facts);
+  see_open_failures(facts, outcome);
+  outcome.settings_sign = utf16_sign_of(state.settings_start);
   state.summary = {summary, zerudud::summarize(facts, plan, outcome, summary, sizeof summary)};
 }
 

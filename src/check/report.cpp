@@ -221,6 +221,9 @@ void say_open_failure(State& state, const char* path) {
     case platform::OpenFailure::no_permission:
       say(state, "no permission to read it");
       break;
+    case platform::OpenFailure::in_use:
+      say(state, "another program has it open and lets no one read it");
+      break;
     case platform::OpenFailure::too_long:
       say(state, "the path is too long");
       break;

@@ -136,12 +136,6 @@ void flush_report(State& state);
 /// launcher's, as the lookup took it.
 void explain_settings_found(State& state, const Facts& facts, const char* argument0);
 
-/// The settings file that a lookup which opened none failed on: the user's own file that is there
-/// and does not open; else the last place looked at where a file is there but does not open
-/// (the one beside the running executable, say, that argument 0's link leads to); else the
-/// first place looked at beside the launcher, where the file belongs. Null where there is none.
-const char* failed_settings_path(const SettingsLookup& lookup);
-
 /// The user's own settings file to make as a copy of the settings file read, where this user may
 /// not change that one: Linux's user place, unless the file read is already the user's own. Null
 /// otherwise.

@@ -71,6 +71,22 @@ void explain_missing_separator(State& state, std::string_view text) {
   say(state, "\"\n");
 }
 
+// A key that names no family but nearly names one: the one it seems meant to be.
+void explain_unknown_key(State& state, const LineVerdict& verdict) {
+  const LineFix fix = line_fix(verdict.kind, line_of(verdict.text));
+  const Family family = meant_family(fix);
+  if (family == kNoFamily) {
+    return;
+  }
+  say(state, "          hint: the key ");
+  say(state, kPathLinePrefix);
+  say_shown(state, fix.key);
+  say(state, kUnknownKeyFix);
+  say(state, kPathLinePrefix);
+  say(state, family_entry(family).key);
+  say(state, "?\n");
+}
+
 // Slips in a command that the launcher passes on as it stands: it runs no shell, so nothing is
 // expanded, and only double quotes group words.
 void explain_command_hints(State& state, std::string_view command) {
@@ -97,6 +113,8 @@ void explain_command_hints(State& state, std::string_view command) {
 
 void explain_line(State& state, const LineVerdict& verdict) {
   state.settings_lines = verdict.number;
+  // In a file read in the wrong form no line is what was written, and a hint would mislead.
+  const bool hints = unread_settings_form(utf16_sign_of(state.settings_start)).empty();
   say(state, "  line ");
   say(state, verdict.number);
   say(state, ": ");
@@ -113,7 +131,9 @@ void explain_line(State& state, const LineVerdict& verdict) {
       if (verdict.value.empty()) {
         say(state, "          an empty command: no tool is configured for this family\n");
       }
-      explain_command_hints(state, verdict.value);
+      if (hints) {
+        explain_command_hints(state, verdict.value);
+      }
       if (verdict.value_cut) {
         const std::size_t stop =
             static_cast<std::size_t>(verdict.value.data() - verdict.text.data()) +
@@ -141,10 +161,15 @@ void explain_line(State& state, const LineVerdict& verdict) {
       say(state, ", passed over without a word (the keys are ");
       list_families(FamilyName::key, ", ", " and ", [&](std::string_view key) { say(state, key); });
       say(state, ", in capitals)\n");
+      if (hints) {
+        explain_unknown_key(state, verdict);
+      }
       return;
     case LineKind::no_separator:
       say(state, "path line without the separator \" = \", passed over without a word\n");
-      explain_missing_separator(state, verdict.text);
+      if (hints) {
+        explain_missing_separator(state, verdict.text);
+      }
       return;
     case LineKind::bad_line:
     case LineKind::too_long: {
@@ -157,7 +182,7 @@ void explain_line(State& state, const LineVerdict& verdict) {
         say(state, static_cast<long long>(kMaxSettingsLine));
         say(state, " with the line feed), reported\n");
       }
-      if (verdict.kind == LineKind::bad_line) {
+      if (verdict.kind == LineKind::bad_line && hints) {
         explain_bad_line(state, verdict.text);
       }
       return;
@@ -168,20 +193,9 @@ void explain_line(State& state, const LineVerdict& verdict) {
 // A settings file saved as UTF-16 in a form that zerudud reads byte for byte, in which no line
 // reads as written. Its first bytes, as the run read them, tell.
 void explain_unread_encoding(State& state) {
-  const char* form = nullptr;
-  switch (utf16_sign_of(state.settings_start)) {
-    case text::Utf16Sign::none:
-    case text::Utf16Sign::little_endian_mark:  // read as the same text in UTF-8
-      return;
-    case text::Utf16Sign::big_endian_mark:
-      form = "UTF-16 big-endian (it begins with the byte-order mark FE FF)";
-      break;
-    case text::Utf16Sign::little_no_mark:
-      form = "UTF-16 little-endian without a byte-order mark";
-      break;
-    case text::Utf16Sign::big_no_mark:
-      form = "UTF-16 big-endian without a byte-order mark";
-      break;
+  const std::string_view form = unread_settings_form(utf16_sign_of(state.settings_start));
+  if (form.empty()) {
+    return;
   }
   say(state, "  the file looks like ");
   say(state, form);
@@ -377,22 +391,6 @@ void explain_settings_found(State& state, const Facts& facts, const char* argume
     }
     state.settings_lines_due = true;
   }
-}
-
-const char* failed_settings_path(const SettingsLookup& lookup) {
-  if (lookup.user_unreadable) {
-    return lookup.user;
-  }
-  const char* const first = lookup.first_place != SettingsPlace::none ? lookup.first : nullptr;
-  const char* const second = lookup.looked_second ? lookup.second : nullptr;
-  for (const char* const path : {second, first}) {
-    char reason[256];
-    if (path != nullptr &&
-        platform::why_not_opened(path, reason, sizeof reason) != platform::OpenFailure::missing) {
-      return path;
-    }
-  }
-  return first != nullptr ? first : second;
 }
 
 const char* own_settings_to_make(const Facts& facts) {

@@ -121,6 +121,34 @@ void note_settings_unreadable(Sentence& sentence, const SettingsLookup* lookup) 
                                 : "; create it there, with a line for each of your tools");
 }
 
+// What a settings file in an unread form is to be saved as, in the report's words too.
+constexpr std::string_view kSettingsEncodingFix = "UTF-8";
+
+// A settings file that is there and does not open, why, and what to do.
+void note_settings_refused(Sentence& sentence, const Outcome& outcome) {
+  sentence.note("The settings file ");
+  note_path(sentence, outcome.failed_settings);
+  switch (outcome.settings_failure) {
+    case platform::OpenFailure::folder:
+      sentence.note(" is a folder: remove it, and make ");
+      sentence.note(kSettingsFileName);
+      sentence.note(" a file with a line for each of your tools");
+      return;
+    case platform::OpenFailure::in_use:
+      sentence.note(" is open in another program that lets no one read it: close it there");
+      return;
+    case platform::OpenFailure::no_permission:
+      sentence.note(platform::windows_conventions()
+                        ? " cannot be read: you may not read it; ask for leave to read it"
+                        : " cannot be read: you may not read it; let everyone read it "
+                          "(chmod a+r), or ask its owner to");
+      return;
+    default:
+      sentence.note(" cannot be read");
+      return;
+  }
+}
+
 // The line that keeps `family` from its tool, and how to write it.
 void note_line_fix(Sentence& sentence, const LineNote& note, Family family,
                    const char* settings_path, const char* settings_target) {
@@ -151,11 +179,12 @@ void note_line_fix(Sentence& sentence, const LineNote& note, Family family,
       sentence.note(" and the tool's command");
       return;
     case LineSlip::unknown_key:
-      sentence.note(" was passed over: write ");
-      note_key(sentence, family);
-      sentence.note(" exactly so, in capitals, where it says ");
+      sentence.note(" was passed over: its key ");
       sentence.note(kPathLinePrefix);
       sentence.note(fix.key);
+      sentence.note(kUnknownKeyFix);
+      note_key(sentence, family);
+      sentence.note("?");
       return;
     case LineSlip::blanks_before_prefix:
       sentence.note(" was passed over as a bad line: remove the blanks before ");
@@ -271,9 +300,31 @@ std::size_t summarize(const Facts& facts, const Plan& plan, const Outcome& outco
     case kProjectUnreadable:
       sentence.note("The project file ");
       sentence.note(name);
-      sentence.note(" cannot be opened: check that it still exists and that you may read it");
+      switch (outcome.project_failure) {
+        case platform::OpenFailure::folder:
+          sentence.note(" is a folder, not a file: open the project file in it");
+          break;
+        case platform::OpenFailure::in_use:
+          sentence.note(
+              " is open in another program that lets no one read it: close it there, then "
+              "open it again");
+          break;
+        case platform::OpenFailure::no_permission:
+          sentence.note(" may not be read by you: ask its owner for leave to read it");
+          break;
+        default:
+          sentence.note(" cannot be opened: check that it still exists and that you may read it");
+          break;
+      }
       break;
     case kSettingsUnreadable:
+      if (outcome.failed_settings != nullptr &&
+          !(facts.lookup != nullptr && facts.lookup->user_unreadable) &&
+          outcome.settings_failure != platform::OpenFailure::missing &&
+          outcome.settings_failure != platform::OpenFailure::none) {
+        note_settings_refused(sentence, outcome);
+        break;
+      }
       note_settings_unreadable(sentence, facts.lookup);
       break;
     case kNoFamilyTag:
@@ -285,6 +336,16 @@ std::size_t summarize(const Facts& facts, const Plan& plan, const Outcome& outco
       sentence.note(", written exactly so, and found none; add the one of its tool");
       break;
     case kNoToolConfigured: {
+      // Saved in a form read byte for byte, no line reads as written: the lines say nothing.
+      if (const std::string_view form = unread_settings_form(outcome.settings_sign);
+          !form.empty()) {
+        note_settings_file(sentence, settings_path, outcome.settings_target);
+        sentence.note(" is saved as ");
+        sentence.note(form);
+        sentence.note(", which zerudud reads as bytes, so no line reads as written: save it as ");
+        sentence.note(kSettingsEncodingFix);
+        break;
+      }
       const LineNote* const note =
           outcome.notes != nullptr && outcome.notes->lines[plan.family - 1].number != 0
               ? &outcome.notes->lines[plan.family - 1]
@@ -344,6 +405,50 @@ std::size_t summarize(const Facts& facts, const Plan& plan, const Outcome& outco
     sentence.note(" and edit the copy, which zerudud reads first");
   }
   return sentence.length;
+}
+
+std::string_view unread_settings_form(text::Utf16Sign sign) {
+  switch (sign) {
+    case text::Utf16Sign::none:
+    case text::Utf16Sign::little_endian_mark:  // read as the same text in UTF-8
+      return {};
+    case text::Utf16Sign::big_endian_mark:
+      return "UTF-16 big-endian (it begins with the byte-order mark FE FF)";
+    case text::Utf16Sign::little_no_mark:
+      return "UTF-16 little-endian without a byte-order mark";
+    case text::Utf16Sign::big_no_mark:
+      return "UTF-16 big-endian without a byte-order mark";
+  }
+  return {};
+}
+
+const char* failed_settings_path(const SettingsLookup& lookup) {
+  if (lookup.user_unreadable) {
+    return lookup.user;
+  }
+  const char* const first = lookup.first_place != SettingsPlace::none ? lookup.first : nullptr;
+  const char* const second = lookup.looked_second ? lookup.second : nullptr;
+  for (const char* const path : {second, first}) {
+    char reason[256];
+    if (path != nullptr &&
+        platform::why_not_opened(path, reason, sizeof reason) != platform::OpenFailure::missing) {
+      return path;
+    }
+  }
+  return first != nullptr ? first : second;
+}
+
+void see_open_failures(const Facts& facts, Outcome& outcome) {
+  char reason[256];
+  if (facts.project_argument && !facts.project_opened) {
+    outcome.project_failure = platform::why_not_opened(facts.project_path, reason, sizeof reason);
+  } else if (facts.project_opened && !facts.settings_read && facts.lookup != nullptr) {
+    outcome.failed_settings = failed_settings_path(*facts.lookup);
+    if (outcome.failed_settings != nullptr) {
+      outcome.settings_failure =
+          platform::why_not_opened(outcome.failed_settings, reason, sizeof reason);
+    }
+  }
 }
 
 std::string_view explain_pointer() {

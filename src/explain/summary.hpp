@@ -11,6 +11,7 @@
 #include "explain/start_fix.hpp"
 #include "launcher/launcher.hpp"
 #include "settings/settings.hpp"
+#include "text/utf16_source.hpp"
 
 namespace zerudud {
 
@@ -46,7 +47,30 @@ struct Outcome {
   // The user's own settings file to make as a copy of the one read, where this user may not
   // change that one (Linux); null otherwise. The caller finds it out, as it does the link.
   const char* own_settings = nullptr;
+  // Why the project, or the settings file that the lookup failed on (`failed_settings`), did not
+  // open, where that is the outcome (see_open_failures).
+  platform::OpenFailure project_failure = platform::OpenFailure::none;
+  const char* failed_settings = nullptr;
+  platform::OpenFailure settings_failure = platform::OpenFailure::none;
+  // What the settings file's first bytes, as the run read them, tell of UTF-16 (text::utf16_sign).
+  text::Utf16Sign settings_sign = text::Utf16Sign::none;
 };
+
+/// How a settings file saved in a form that zerudud reads byte for byte, so that no line reads
+/// as written, is said: "UTF-16 big-endian (it begins with the byte-order mark FE FF)". Empty for
+/// the forms zerudud reads as written (none, and UTF-16 little-endian with its mark).
+std::string_view unread_settings_form(text::Utf16Sign sign);
+
+/// The settings file that a lookup which opened none failed on: the user's own file that is there
+/// and does not open; else the last place looked at where a file is there but does not open
+/// (the one beside the running executable, say, that argument 0's link leads to); else the
+/// first place looked at beside the launcher, where the file belongs. Null where there is none.
+/// Asks the system which files are there.
+const char* failed_settings_path(const SettingsLookup& lookup);
+
+/// Asks the system why the files of `facts` did not open, where that ended the run, into
+/// `outcome`: the one place where the sentence's facts about files are looked up.
+void see_open_failures(const Facts& facts, Outcome& outcome);
 
 /// Writes the sentence for a run of `facts` and `plan` that ended as `outcome` says into `out`
 /// (`size` bytes, at least 4), zero-terminated: the cause and its fix, in sentence case; a

@@ -217,7 +217,15 @@ inline constexpr int kNotRun = 1000;
 int run_and_wait(const char* program, const char* const* args);
 
 /// Why a file cannot be opened for reading.
-enum class OpenFailure { none, missing, folder, no_permission, too_long, other };
+enum class OpenFailure {
+  none,
+  missing,
+  folder,
+  no_permission,
+  in_use,  // another program has it open and shares it with no reader (Windows)
+  too_long,
+  other,
+};
 
 /// Finds out why `path` does not open, and puts the system's own words for it into `reason`
 /// (`size` bytes, zero-terminated).

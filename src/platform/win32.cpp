@@ -518,7 +518,9 @@ OpenFailure why_not_opened(const char* path, char* reason, std::size_t size) {
   }
   if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
     failure = OpenFailure::missing;
-  } else if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) {
+  } else if (error == ERROR_SHARING_VIOLATION) {
+    failure = OpenFailure::in_use;
+  } else if (error == ERROR_ACCESS_DENIED) {
     failure = OpenFailure::no_permission;
   } else if (error == ERROR_FILENAME_EXCED_RANGE) {
     failure = OpenFailure::too_long;

@@ -2,6 +2,7 @@
 #include "text/slice.hpp"
 
 #include <cstring>
+#include <utility>
 
 namespace zerudud {
 
@@ -177,9 +178,56 @@ LineFix line_fix(LineKind kind, std::string_view line) {
   return fix;
 }
 
+namespace {
+
+// Whether `a` becomes `b`, letter case aside, by at most one edit: a character left out, put in,
+// changed, or two neighbours swapped (PEXXO, PEXO; TOVL, TOLV).
+bool within_one_edit(std::string_view a, std::string_view b) {
+  if (a.size() > b.size()) {
+    std::swap(a, b);
+  }
+  if (b.size() - a.size() > 1) {
+    return false;
+  }
+  std::size_t at = 0;
+  while (at < a.size() && upper(a[at]) == upper(b[at])) {
+    ++at;
+  }
+  const auto same_from = [](std::string_view x, std::size_t from_x, std::string_view y,
+                            std::size_t from_y) {
+    if (x.size() - from_x != y.size() - from_y) {
+      return false;
+    }
+    for (; from_x < x.size(); ++from_x, ++from_y) {
+      if (upper(x[from_x]) != upper(y[from_y])) {
+        return false;
+      }
+    }
+    return true;
+  };
+  if (at == a.size()) {
+    return true;
+  }
+  if (a.size() < b.size()) {
+    return same_from(a, at, b, at + 1);
+  }
+  const bool swapped = at + 1 < a.size() && upper(a[at]) == upper(b[at + 1]) &&
+                       upper(a[at + 1]) == upper(b[at]) && same_from(a, at + 2, b, at + 2);
+  return swapped || same_from(a, at + 1, b, at + 1);
+}
+
+}  // namespace
+
 Family meant_family(const LineFix& fix) {
   for (const FamilyEntry& entry : kFamilies) {
     if (starts_ignoring_case(fix.key, entry.key)) {
+      return entry.family;
+    }
+  }
+  // A key mistyped by one character names the family whose key it nearly is; a key of one
+  // character is too short to tell.
+  for (const FamilyEntry& entry : kFamilies) {
+    if (fix.key.size() > 1 && within_one_edit(fix.key, entry.key)) {
       return entry.family;
     }
   }

@@ -122,8 +122,13 @@ struct LineFix {
 LineFix line_fix(LineKind kind, std::string_view line);
 
 /// The family a faulty line seems meant for: the first whose key its key begins with, letter
-/// case aside; kNoFamily when none.
+/// case aside, else the first whose key it nearly is (one character left out, put in, changed,
+/// or two swapped); kNoFamily when none.
 Family meant_family(const LineFix& fix);
+
+/// What the sentence and the report say of a key that zerudud does not know, before the key
+/// it seems meant to be: "... is not one zerudud knows; did you mean ZUD_OVOD_PEXO?".
+inline constexpr std::string_view kUnknownKeyFix = " is not one zerudud knows; did you mean ";
 
 /// Receives each line's verdict, in the order of the file.
 struct LineSink {

@@ -276,8 +276,17 @@ TEST(Summary, NamesTheLineThatKeepsTheFamilyFromItsTool) {
        "Line 1 of /opt/z/ZERUDUD.ini was passed over: write a blank, '=' and a blank between "
        "ZUD_OVOD_PEXO and the tool's command"},
       {"the key in other letter case", "ZUD_OVOD_Pexo = pexo\n",
-       "Line 1 of /opt/z/ZERUDUD.ini was passed over: write ZUD_OVOD_PEXO exactly so, in "
-       "capitals, where it says ZUD_OVOD_Pexo"},
+       "Line 1 of /opt/z/ZERUDUD.ini was passed over: its key ZUD_OVOD_Pexo is not one zerudud "
+       "knows; did you mean ZUD_OVOD_PEXO?"},
+      {"a key with a letter too many", "# tools\nZUD_OVOD_TOLV = t\nZUD_OVOD_PEXXO = pexo\n",
+       "Line 3 of /opt/z/ZERUDUD.ini was passed over: its key ZUD_OVOD_PEXXO is not one zerudud "
+       "knows; did you mean ZUD_OVOD_PEXO?"},
+      {"two letters swapped", "ZUD_OVOD_PEOX = pexo\n",
+       "Line 1 of /opt/z/ZERUDUD.ini was passed over: its key ZUD_OVOD_PEOX is not one zerudud "
+       "knows; did you mean ZUD_OVOD_PEXO?"},
+      {"a key too far from any", "ZUD_OVOD_PXX = pexo\n",
+       "No tool is set for PEXO projects such as p.prj: add a line \"ZUD_OVOD_PEXO = \" followed "
+       "by the tool's command to /opt/z/ZERUDUD.ini"},
       {"blanks before the prefix", "  ZUD_OVOD_PEXO = pexo\n",
        "Line 1 of /opt/z/ZERUDUD.ini was passed over as a bad line: remove the blanks before "
        "ZUD_OVOD_"},
@@ -320,6 +329,79 @@ TEST(Summary, NamesTheLineThatKeepsTheFamilyFromItsTool) {
     outcome.notes = &notes;
     EXPECT_EQ(sentence_of(facts, pexo, outcome), c.want);
   }
+}
+
+// A file that is there and does not open: the sentence says why, and what to do about it.
+TEST(Summary, SaysWhyAFileThatIsThereDidNotOpen) {
+  using platform::OpenFailure;
+  SettingsLookup lookup;
+  std::strcpy(lookup.first, "/app/ZERUDUD.ini");
+  lookup.first_place = SettingsPlace::argument0_folder;
+  struct Case {
+    const char* name;
+    int status;
+    OpenFailure failure;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"a project that is a folder", kProjectUnreadable, OpenFailure::folder,
+       "The project file p.prj is a folder, not a file: open the project file in it"},
+      {"a project another program holds", kProjectUnreadable, OpenFailure::in_use,
+       "The project file p.prj is open in another program that lets no one read it: close it "
+       "there, then open it again"},
+      {"a project the user may not read", kProjectUnreadable, OpenFailure::no_permission,
+       "The project file p.prj may not be read by you: ask its owner for leave to read it"},
+      {"a project that is gone", kProjectUnreadable, OpenFailure::missing,
+       "The project file p.prj cannot be opened: check that it still exists and that you may "
+       "read it"},
+      {"settings the user may not read", kSettingsUnreadable, OpenFailure::no_permission,
+       "The settings file /app/ZERUDUD.ini cannot be read: you may not read it; let everyone "
+       "read it (chmod a+r), or ask its owner to"},
+      {"settings that are a folder", kSettingsUnreadable, OpenFailure::folder,
+       "The settings file /app/ZERUDUD.ini is a folder: remove it, and make ZERUDUD.ini a file "
+       "with a line for each of your tools"},
+      {"settings that are not there", kSettingsUnreadable, OpenFailure::missing,
+       "No settings file was found: zerudud looked for /app/ZERUDUD.ini; create it there, with "
+       "a line for each of your tools"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Facts facts;
+    facts.project_argument = true;
+    facts.project_path = "p.prj";
+    facts.project_opened = c.status != kProjectUnreadable;
+    facts.lookup = &lookup;
+    Outcome outcome;
+    outcome.status = c.status;
+    if (c.status == kProjectUnreadable) {
+      outcome.project_failure = c.failure;
+    } else {
+      outcome.failed_settings = lookup.first;
+      outcome.settings_failure = c.failure;
+    }
+    EXPECT_EQ(sentence_of(facts, Plan(), outcome), c.want);
+  }
+}
+
+// A settings file saved in a form that zerudud reads byte for byte: the sentence says the form
+// and its fix, not the lines that read as nothing.
+TEST(Summary, SaysTheSettingsFilesForm) {
+  const SettingsNotes notes = notes_of(std::string("\0Z\0U\0D\0_\0\n", 11));
+  Plan pexo;
+  pexo.family = kPexo;
+  Facts facts;
+  facts.project_path = "p.prj";
+  facts.settings_read = true;
+  facts.settings_path = "/opt/z/ZERUDUD.ini";
+  Outcome outcome;
+  outcome.status = kNoToolConfigured;
+  outcome.notes = &notes;
+  outcome.settings_sign = text::Utf16Sign::big_no_mark;
+  EXPECT_EQ(sentence_of(facts, pexo, outcome),
+            "/opt/z/ZERUDUD.ini is saved as UTF-16 big-endian without a byte-order mark, which "
+            "zerudud reads as bytes, so no line reads as written: save it as UTF-8");
+  outcome.settings_sign = text::Utf16Sign::little_endian_mark;
+  EXPECT_EQ(sentence_of(facts, pexo, outcome).rfind("No tool is set for PEXO", 0), 0u);
 }
 
 // A sentence longer than its buffer keeps what fits and ends in "...", zero-terminated.

@@ -91,8 +91,6 @@ text:
 No project file was given: open a project file with zerudud, or drop one on it
 
 No file specified...
-
-$explain
 exit 0xFFFFFFFF"
 box "-2: the project does not open" "$(w "$app/zerududw.exe") $(w "$app/gone.prj")" "box: yes
 title: zerudud

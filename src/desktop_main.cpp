@@ -4,7 +4,6 @@
 // that opens with the sentence that says why and what to change (explain/summary.hpp), then
 // shows those messages, in their order, and ends with where the whole story is told. Its OK button
 // stands for the key wait.
-#include <algorithm>
 #include <cstring>
 
 #include "explain/summary.hpp"
@@ -113,16 +112,19 @@ void on_line(void* /*context*/, const LineVerdict& verdict) {
 }
 
 // The settings file's first bytes as the run read them, which tell a form read byte for byte.
-char settings_start[text::kUtf16SignBytes];
-std::size_t settings_start_length = 0;
+FileStart settings_start;
+
+// What a person may have meant as a tag, looked for in the project's bytes as the run read them.
+LookAlikes look_alikes;
 
 void on_read(void* /*context*/, InputFile file, std::string_view bytes) {
-  if (file == InputFile::settings) {
-    const std::size_t kept = std::min(bytes.size(), sizeof settings_start - settings_start_length);
-    std::memcpy(settings_start + settings_start_length, bytes.data(), kept);
-    settings_start_length += kept;
+  if (file == InputFile::project) {
+    look_for_look_alikes(look_alikes, bytes);
+  } else {
+    keep_start(settings_start, bytes);
   }
 }
+
 platform::StartProbe probe;
 
 }  // namespace
@@ -154,7 +156,11 @@ int zerudud::platform::program(int argc, char** argv) {
     outcome.settings_target = settings_target;
   }
   see_open_failures(facts, outcome);
-  outcome.settings_sign = text::utf16_sign({settings_start, settings_start_length});
+  outcome.settings_sign = utf16_sign_of(settings_start);
+  if (status == kNoFamilyTag) {
+    stop_looking(look_alikes);
+    outcome.look_alikes = &look_alikes;
+  }
   const std::size_t summary_length = summarize(facts, plan, outcome, summary, sizeof summary);
 
   add({summary, summary_length});

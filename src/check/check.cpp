@@ -60,6 +60,10 @@ void summarize(State& state, int status, const Plan& plan, const Facts& facts,
   outcome.own_settings = own_settings_to_make(facts);
   see_open_failures(facts, outcome);
   outcome.settings_sign = utf16_sign_of(state.settings_start);
+  if (status == kNoFamilyTag) {
+    stop_looking(state.look_alikes);
+    outcome.look_alikes = &state.look_alikes;
+  }
   state.summary = {summary, zerudud::summarize(facts, plan, outcome, summary, sizeof summary)};
 }
 

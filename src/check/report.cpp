@@ -274,14 +274,4 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
-void keep_start(FileStart& start, std::string_view read) {
-  const std::size_t kept = std::min(read.size(), sizeof start.bytes - start.length);
-  std::memcpy(start.bytes + start.length, read.data(), kept);
-  start.length += kept;
-}
-
-text::Utf16Sign utf16_sign_of(const FileStart& start) {
-  return text::utf16_sign(std::string_view(start.bytes, start.length));
-}
-
 }  // namespace zerudud::check

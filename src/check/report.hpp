@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "explain/look_alikes.hpp"
 #include "explain/summary.hpp"
 #include "launcher/launcher.hpp"
 #include "settings/settings.hpp"
@@ -37,31 +38,6 @@ struct SettingsEnding {
   const SettingsLookup* lookup = nullptr;
 };
 
-/// The first bytes of a file as the run read them, as many as tell UTF-16 (text::utf16_sign).
-struct FileStart {
-  char bytes[text::kUtf16SignBytes] = {};
-  std::size_t length = 0;
-};
-
-/// Adds what one read gave to `start`, as far as it has room.
-void keep_start(FileStart& start, std::string_view read);
-
-/// What `start` says of UTF-16.
-text::Utf16Sign utf16_sign_of(const FileStart& start);
-
-/// The project part's search for look-alikes in the bytes the run read: the text cut into the
-/// scan's pieces as it comes, and the guesses kept.
-struct ProjectGuessing {
-  FileStart start;
-  std::uint64_t bytes = 0;       // the bytes looked at
-  std::size_t piece_length = 0;  // the piece being cut, so far
-  std::uint64_t line = 1;        // where that piece starts
-  std::uint64_t column = 1;
-  bool pending_carriage_return = false;  // read last; dropped if a line feed comes next
-  bool stopped = false;                  // at a Ctrl-Z, or enough read or found
-  std::size_t count = 0;                 // the look-alikes found
-};
-
 /// zerudud-check's state for one explanation, the one value that its run owns and hands to
 /// each part (through the effects' and the observers' context): the writer's place in the
 /// report, and what each part keeps from one callback to the next. Each part reads and changes
@@ -88,7 +64,7 @@ struct State {
 
   // The project part (project_report.cpp): the tags the scan handed over, and the look-alikes.
   std::size_t sighting_count = 0;
-  ProjectGuessing guessing;
+  LookAlikes look_alikes;
 
   // The run (check.cpp): the settings file that the report ends with, and the sentence that
   // sums the outcome up.

@@ -245,19 +245,19 @@ void say_where(State& state, const Place& place, const char* argument0) {
       say(state, "  your own settings file, which zerudud reads before any other\n");
       return;
     case SettingsPlace::argument0_folder:
-      say(state, "  in the folder of argument 0, ");
+      say(state, "  in the folder of the path zerudud is started by, ");
       say_quoted(state, argument0);
       say(state, "\n");
       return;
     case SettingsPlace::executable_folder:
     case SettingsPlace::none:
       if (place.second) {
-        say(state, "  in the running executable's own folder, which argument 0, ");
+        say(state, "  in the running executable's own folder: the path zerudud is started by, ");
         say_quoted(state, argument0);
-        say(state, ", reaches through a link or names another\n");
+        say(state, ", is a link to it, or names another folder\n");
         return;
       }
-      say(state, "  in the running executable's folder: argument 0, ");
+      say(state, "  in the running executable's folder: the path zerudud is started by, ");
       say_quoted(state, argument0);
       say(state, ", names no folder, or one too long\n");
       return;
@@ -301,7 +301,7 @@ void explain_lookup(State& state, const SettingsLookup& lookup, const char* argu
   if (count == 0 || (!read && lookup.first_place == SettingsPlace::none && !lookup.looked_second &&
                      !lookup.user_unreadable)) {
     // No folder for the file beside the launcher, and none read.
-    say(state, "none\n  argument 0, ");
+    say(state, "none\n  the path zerudud is started by, ");
     say_quoted(state, argument0);
     say(state, ", gives no folder whose path leaves room for \"");
     say(state, kSettingsFileName);
@@ -325,7 +325,7 @@ void explain_lookup(State& state, const SettingsLookup& lookup, const char* argu
     }
   }
   if (lookup.first_place == SettingsPlace::none && lookup.looked_second && head != count) {
-    say(state, "  argument 0, ");
+    say(state, "  the path zerudud is started by, ");
     say_quoted(state, argument0);
     say(state, ", gives no folder whose path leaves room for \"");
     say(state, kSettingsFileName);
@@ -346,7 +346,8 @@ void explain_lookup(State& state, const SettingsLookup& lookup, const char* argu
       continue;
     }
     say(state, i < head ? "  before it, zerudud looked " : "  then zerudud looked ");
-    say(state, place.place == SettingsPlace::argument0_folder ? "in the folder of argument 0: "
+    say(state, place.place == SettingsPlace::argument0_folder
+                   ? "in the folder of the path it is started by: "
                : place.second ? "in the running executable's own folder: "
                               : "in the running executable's folder: ");
     say_full_folder(state, place.path);

@@ -121,6 +121,37 @@ void note_settings_unreadable(Sentence& sentence, const SettingsLookup* lookup) 
                                 : "; create it there, with a line for each of your tools");
 }
 
+// A project without a tag that holds what a person may take for one, or is saved as UTF-16: the
+// first look-alike with the tag to write, or the form to save it in. Returns whether it said so.
+bool note_look_alike(Sentence& sentence, std::string_view name, const LookAlikes* search) {
+  if (search == nullptr) {
+    return false;
+  }
+  sentence.note("The project ");
+  sentence.note(name);
+  if (utf16_sign_of(search->start) != text::Utf16Sign::none) {
+    sentence.note(" is saved as UTF-16, whose zero bytes hide every tag: save it as UTF-8");
+    sentence.note(platform::windows_conventions() ? " (or ANSI)" : "");
+    return true;
+  }
+  if (search->count == 0) {
+    sentence.length = 0;
+    sentence.out[0] = '\0';
+    return false;
+  }
+  const LookAlike& first = search->found[0];
+  sentence.note(" names no tool: line ");
+  sentence.note(static_cast<long long>(first.line));
+  sentence.note(" holds \"");
+  sentence.note(std::string_view(first.shown, first.shown_length));
+  sentence.note(first.kind == LookAlikeKind::blank_after_cpu
+                    ? "\", and a blank after \"<cpu>\" makes no tag: write \""
+                    : "\", and tags match only in their exact letter case: write \"");
+  sentence.note(meant_tag(first));
+  sentence.note("\"");
+  return true;
+}
+
 // What a settings file in an unread form is to be saved as, in the report's words too.
 constexpr std::string_view kSettingsEncodingFix = "UTF-8";
 
@@ -328,12 +359,15 @@ std::size_t summarize(const Facts& facts, const Plan& plan, const Outcome& outco
       note_settings_unreadable(sentence, facts.lookup);
       break;
     case kNoFamilyTag:
+      if (note_look_alike(sentence, name, outcome.look_alikes)) {
+        break;
+      }
       sentence.note("The project ");
       sentence.note(name);
       sentence.note(" names no tool: zerudud looks in its text for ");
       list_families(FamilyName::tag, ", ", " or ",
                     [&](std::string_view text) { sentence.note(text); });
-      sentence.note(", written exactly so, and found none; add the one of its tool");
+      sentence.note(", written exactly so, and found none; add the one for its tool");
       break;
     case kNoToolConfigured: {
       // Saved in a form read byte for byte, no line reads as written: the lines say nothing.

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "explain/look_alikes.hpp"
 #include "explain/start_fix.hpp"
 #include "launcher/launcher.hpp"
 #include "settings/settings.hpp"
@@ -54,6 +55,9 @@ struct Outcome {
   platform::OpenFailure settings_failure = platform::OpenFailure::none;
   // What the settings file's first bytes, as the run read them, tell of UTF-16 (text::utf16_sign).
   text::Utf16Sign settings_sign = text::Utf16Sign::none;
+  // What a person may have meant as a tag in the project, as far as the run read it; null when
+  // not looked for. The search is stopped (stop_looking) before the sentence is written.
+  const LookAlikes* look_alikes = nullptr;
 };
 
 /// How a settings file saved in a form that zerudud reads byte for byte, so that no line reads

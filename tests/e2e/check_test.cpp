@@ -123,7 +123,8 @@ TEST_F(E2e, CheckReports) {
   const GoldenCase cases[] = {
       {"a clean run", "ZUD_OVOD_TOLV = @TOOL@ --open\n", "<proj>\n  <cpu>TOLV\n", 0,
        R"(Settings file: @APP@/ZERUDUD.ini
-  in the folder of argument 0, "@APP@/zerudud"
+  in the folder of the path zerudud is started by, 
+      "@APP@/zerudud"
   no file of your own at @ROOT@/config/zerudud/ZERUDUD.ini
 
 Settings lines
@@ -169,7 +170,8 @@ settings file: @APP@/ZERUDUD.ini
        "ZUD_OVOD_\n",
        "<cpu>PEXO\n", -6,
        R"(Settings file: @APP@/ZERUDUD.ini
-  in the folder of argument 0, "@APP@/zerudud"
+  in the folder of the path zerudud is started by, 
+      "@APP@/zerudud"
   no file of your own at @ROOT@/config/zerudud/ZERUDUD.ini
 
 Settings lines
@@ -230,7 +232,8 @@ settings file: @APP@/ZERUDUD.ini
       {"competing tags in one piece, near misses before them", "ZUD_OVOD_MUK = @TOOL@\n",
        "<cpu>muk <cpu> TOLV\n<x> <cpu>PEXO <cpu>MUK <cpu>PEXO\n<cpu>TOLV\n", 0,
        R"(Settings file: @APP@/ZERUDUD.ini
-  in the folder of argument 0, "@APP@/zerudud"
+  in the folder of the path zerudud is started by, 
+      "@APP@/zerudud"
   no file of your own at @ROOT@/config/zerudud/ZERUDUD.ini
 
 Settings lines
@@ -269,7 +272,8 @@ settings file: @APP@/ZERUDUD.ini
       {"no tag, and a tool that does not resolve", "ZUD_OVOD_TOLV = zerudud-no-such-tool --x\n",
        "<cpu>tolv\n<cpu>\tMUK\nab\0<cpu>PEXO\n\x1a<cpu>TOLV\n"s, 1,
        R"(Settings file: @APP@/ZERUDUD.ini
-  in the folder of argument 0, "@APP@/zerudud"
+  in the folder of the path zerudud is started by, 
+      "@APP@/zerudud"
   no file of your own at @ROOT@/config/zerudud/ZERUDUD.ini
 
 Settings lines
@@ -309,7 +313,8 @@ settings file: @APP@/ZERUDUD.ini
       {"a tool that does not resolve", "ZUD_OVOD_TOLV = zerudud-no-such-tool --x\n", "<cpu>TOLV\n",
        -3,
        R"(Settings file: @APP@/ZERUDUD.ini
-  in the folder of argument 0, "@APP@/zerudud"
+  in the folder of the path zerudud is started by, 
+      "@APP@/zerudud"
   no file of your own at @ROOT@/config/zerudud/ZERUDUD.ini
 
 Settings lines
@@ -348,7 +353,8 @@ settings file: @APP@/ZERUDUD.ini
       {"a zero byte hides a tag that runs into the next piece", "ZUD_OVOD_MUK = @TOOL@\n",
        "x\0"s + std::string(249, 'y') + "<cpu>TOLV\n<cpu>MUK\n", 0,
        R"(Settings file: @APP@/ZERUDUD.ini
-  in the folder of argument 0, "@APP@/zerudud"
+  in the folder of the path zerudud is started by, 
+      "@APP@/zerudud"
   no file of your own at @ROOT@/config/zerudud/ZERUDUD.ini
 
 Settings lines
@@ -386,7 +392,8 @@ settings file: @APP@/ZERUDUD.ini
       {"an unquoted program path with a blank", "ZUD_OVOD_TOLV = @ROOT@/My Tools/tool --x\n",
        "<cpu>TOLV\n", -3,
        R"(Settings file: @APP@/ZERUDUD.ini
-  in the folder of argument 0, "@APP@/zerudud"
+  in the folder of the path zerudud is started by, 
+      "@APP@/zerudud"
   no file of your own at @ROOT@/config/zerudud/ZERUDUD.ini
 
 Settings lines
@@ -431,7 +438,8 @@ settings file: @APP@/ZERUDUD.ini
        "ZUD_OVOD_PEXO =pexo\n",
        "<cpu>MUK\n", -3,
        R"(Settings file: @APP@/ZERUDUD.ini
-  in the folder of argument 0, "@APP@/zerudud"
+  in the folder of the path zerudud is started by, 
+      "@APP@/zerudud"
   no file of your own at @ROOT@/config/zerudud/ZERUDUD.ini
 
 Settings lines
@@ -481,7 +489,8 @@ settings file: @APP@/ZERUDUD.ini
       {"a project saved as UTF-16", "ZUD_OVOD_TOLV = @TOOL@\n",
        "\xFF\xFE<\0c\0p\0u\0>\0T\0O\0L\0V\0\n\0"s, 1,
        R"(Settings file: @APP@/ZERUDUD.ini
-  in the folder of argument 0, "@APP@/zerudud"
+  in the folder of the path zerudud is started by, 
+      "@APP@/zerudud"
   no file of your own at @ROOT@/config/zerudud/ZERUDUD.ini
 
 Settings lines
@@ -514,7 +523,8 @@ settings file: @APP@/ZERUDUD.ini
 )"},
       {"a settings file that is a link", "ZUD_OVOD_TOLV = @TOOL@\n", "<cpu>TOLV\n", 0,
        R"(Settings file: @APP@/ZERUDUD.ini
-  in the folder of argument 0, "@APP@/zerudud"
+  in the folder of the path zerudud is started by, 
+      "@APP@/zerudud"
   no file of your own at @ROOT@/config/zerudud/ZERUDUD.ini
   a symbolic link to @ROOT@/etc/ZERUDUD.ini: that is the file 
       to edit
@@ -832,7 +842,8 @@ TEST_F(E2e, CheckReadsAPipeOnlyAsFarAsTheLauncher) {
       {"TOLV makes the family certain", "ZUD_OVOD_TOLV = @TOOL@\n",
        "x <cpu>MUK <cpu>TOLV <cpu>PEXO\n<cpu>MUK\n", 0,
        R"(Settings file: @APP@/ZERUDUD.ini
-  in the folder of argument 0, "@APP@/zerudud"
+  in the folder of the path zerudud is started by, 
+      "@APP@/zerudud"
   no file of your own at @ROOT@/config/zerudud/ZERUDUD.ini
 
 Settings lines
@@ -862,7 +873,8 @@ settings file: @APP@/ZERUDUD.ini
 )"},
       {"a Ctrl-Z ends the text", "ZUD_OVOD_TOLV = @TOOL@\n", "abc\x1a<cpu>TOLV\n<cpu>tolv\n"s, 1,
        R"(Settings file: @APP@/ZERUDUD.ini
-  in the folder of argument 0, "@APP@/zerudud"
+  in the folder of the path zerudud is started by, 
+      "@APP@/zerudud"
   no file of your own at @ROOT@/config/zerudud/ZERUDUD.ini
 
 Settings lines
@@ -1091,7 +1103,7 @@ TEST_F(E2e, CheckOpensAsADoubleClickDoes) {
   };
   const char* const no_tag =
       "zerudud: The project p.prj names no tool: zerudud looks in its text for <cpu>TOLV, "
-      "<cpu>MUK or <cpu>PEXO, written exactly so, and found none; add the one of its tool\n"
+      "<cpu>MUK or <cpu>PEXO, written exactly so, and found none; add the one for its tool\n"
       "zerudud: For the whole story, open the project with \"Explain with zerudud-check\" "
       "(under Open With)\n";
   const Case cases[] = {
@@ -1110,7 +1122,7 @@ TEST_F(E2e, CheckOpensAsADoubleClickDoes) {
        no_tag,
        "notify-send|--app-name=zerudud|zerudud|The project p.prj names no tool: zerudud looks "
        "in its text for &lt;cpu&gt;TOLV, &lt;cpu&gt;MUK or &lt;cpu&gt;PEXO, written exactly so, "
-       "and found none; add the one of its tool\nFor the whole story, open the project with "
+       "and found none; add the one for its tool\nFor the whole story, open the project with "
        "\"Explain with zerudud-check\" (under Open With)|"},
       {"no tag, through gdbus",
        "none\n",
@@ -1122,7 +1134,7 @@ TEST_F(E2e, CheckOpensAsADoubleClickDoes) {
        "/org/freedesktop/Notifications|--method|org.freedesktop.Notifications.Notify|--|"
        "'zerudud'|0|''|'zerudud'|'The project p.prj names no tool: zerudud looks in its text "
        "for &lt;cpu&gt;TOLV, &lt;cpu&gt;MUK or &lt;cpu&gt;PEXO, written exactly so, and found "
-       "none; add the one of its tool\nFor the whole story, open the project with \"Explain "
+       "none; add the one for its tool\nFor the whole story, open the project with \"Explain "
        "with zerudud-check\" (under Open With)'|[]|{}|-1|"},
       {"no tag, standard error alone", "none\n", {}, 1, {}, no_tag, ""},
       {"no tool for the family",
@@ -1357,11 +1369,12 @@ TEST_F(E2e, TheReportThroughALinkHeadsWithTheFileRead) {
   fs::create_symlink(checker_, root_ / "bin" / "zerudud-check");
   write_file(work_ / "p.prj", "<cpu>TOLV\n");
   const std::string looked =
-      "  in the running executable's own folder, which argument 0, \"@ROOT@/bin/zerudud\", "
-      "reaches through a link or names another\n";
+      "  in the running executable's own folder: the path zerudud is started by, "
+      "\"@ROOT@/bin/zerudud\", is a link to it, or names another folder\n";
   const std::string passed_over =
       "  no file of your own at @ROOT@/config/zerudud/ZERUDUD.ini\n"
-      "  before it, zerudud looked in the folder of argument 0: @ROOT@/bin/ZERUDUD.ini: there is "
+      "  before it, zerudud looked in the folder of the path it is started by: "
+      "@ROOT@/bin/ZERUDUD.ini: there is "
       "no such file (No such file or directory)\n";
   Launch launch({"p.prj"});
   launch.argv0 = (root_ / "bin" / "zerudud-check").string();

@@ -156,7 +156,7 @@ TEST(Summary, SaysWhyTheToolDidNotStartAndWhatToDo) {
        nullptr,
        {},
        "The project p.prj names no tool: zerudud looks in its text for <cpu>TOLV, <cpu>MUK or "
-       "<cpu>PEXO, written exactly so, and found none; add the one of its tool"},
+       "<cpu>PEXO, written exactly so, and found none; add the one for its tool"},
       {"no tool, no line for it",
        kNoToolConfigured,
        &pexo,
@@ -236,7 +236,7 @@ TEST(Summary, NamesTheSettingsFileToEdit) {
        "/home/u/.config/zerudud/ZERUDUD.ini and edit the copy, which zerudud reads first"},
       {"a sentence without the settings file", kNoFamilyTag, "/home/u/.config/zerudud/ZERUDUD.ini",
        "The project p.prj names no tool: zerudud looks in its text for <cpu>TOLV, <cpu>MUK or "
-       "<cpu>PEXO, written exactly so, and found none; add the one of its tool"},
+       "<cpu>PEXO, written exactly so, and found none; add the one for its tool"},
   };
   Plan pexo;
   pexo.family = kPexo;
@@ -402,6 +402,43 @@ TEST(Summary, SaysTheSettingsFilesForm) {
             "zerudud reads as bytes, so no line reads as written: save it as UTF-8");
   outcome.settings_sign = text::Utf16Sign::little_endian_mark;
   EXPECT_EQ(sentence_of(facts, pexo, outcome).rfind("No tool is set for PEXO", 0), 0u);
+}
+
+// A project without a tag that holds what a person may take for one: the sentence names the
+// first look-alike at its line and the tag to write, or the form the project is saved in, as
+// the report's guesses do.
+TEST(Summary, NamesTheLookAlikeOfATag) {
+  struct Case {
+    const char* name;
+    std::string project;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"other letter case", "<proj>\n\n  <cpu>tolv\n<CPU>MUK\n",
+       "The project p.prj names no tool: line 3 holds \"<cpu>tolv\", and tags match only in "
+       "their exact letter case: write \"<cpu>TOLV\""},
+      {"a blank after <cpu>", "<cpu> PEXO\n",
+       "The project p.prj names no tool: line 1 holds \"<cpu> PEXO\", and a blank after "
+       "\"<cpu>\" makes no tag: write \"<cpu>PEXO\""},
+      {"saved as UTF-16", std::string("\xFF\xFE<\0c\0p\0u\0>\0M\0U\0K\0", 18),
+       "The project p.prj is saved as UTF-16, whose zero bytes hide every tag: save it as "
+       "UTF-8"},
+      {"nothing like a tag", "<proj/>\n",
+       "The project p.prj names no tool: zerudud looks in its text for <cpu>TOLV, <cpu>MUK or "
+       "<cpu>PEXO, written exactly so, and found none; add the one for its tool"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto search = std::make_unique<LookAlikes>();
+    look_for_look_alikes(*search, c.project);
+    stop_looking(*search);
+    Facts facts;
+    facts.project_path = "p.prj";
+    Outcome outcome;
+    outcome.status = kNoFamilyTag;
+    outcome.look_alikes = search.get();
+    EXPECT_EQ(sentence_of(facts, Plan(), outcome), c.want);
+  }
 }
 
 // A sentence longer than its buffer keeps what fits and ends in "...", zero-terminated.

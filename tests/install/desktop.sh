@@ -479,11 +479,11 @@ notified() {
     DBUS_SESSION_BUS_ADDRESS="$bus_address" "$prefix/bin/zerudud-check" --open "$2") \
     >/dev/null 2>"$work/err" || status=$?
   [ "$status" -eq 1 ] || { echo "  status $status"; return 1; }
-  printf 'zerudud: The project %s names no tool: zerudud looks in its text for <cpu>TOLV, <cpu>MUK or <cpu>PEXO, written exactly so, and found none; add the one of its tool\nzerudud: %s\n' \
+  printf 'zerudud: The project %s names no tool: zerudud looks in its text for <cpu>TOLV, <cpu>MUK or <cpu>PEXO, written exactly so, and found none; add the one for its tool\nzerudud: %s\n' \
     "${2##*/}" "$explain" >"$work/err.want"
   same_text "$work/err.want" "$work/err" &&
     file_is "$work/notified" \
-      "[zerudud][zerudud][The project $3 names no tool: zerudud looks in its text for &lt;cpu&gt;TOLV, &lt;cpu&gt;MUK or &lt;cpu&gt;PEXO, written exactly so, and found none; add the one of its tool
+      "[zerudud][zerudud][The project $3 names no tool: zerudud looks in its text for &lt;cpu&gt;TOLV, &lt;cpu&gt;MUK or &lt;cpu&gt;PEXO, written exactly so, and found none; add the one for its tool
 $explain]"
 }
 # The notification ends as the Windows box does: where to read the whole story.

@@ -121,7 +121,7 @@ title: zerudud
 icon: error
 text:
 The project none.prj names no tool: zerudud looks in its text for <cpu>TOLV, <cpu>MUK or \
-<cpu>PEXO, written exactly so, and found none; add the one of its tool
+<cpu>PEXO, written exactly so, and found none; add the one for its tool
 
 $bad_line
 

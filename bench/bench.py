@@ -56,8 +56,10 @@ TAG_LINE = "    <device><cpu>PEXO</cpu><core>0</core></device>".ljust(LINE_BYTES
 
 RSS_LIMIT_KIB = 2048
 EXTRA_PAGES_LIMIT_KIB = 64
-# The stripped i686 programs: the launcher at most 64 KiB, zerudud-check at most 80 KiB.
-EXE_LIMIT_BYTES = {"zerudud": 65536, "zerudud-check": 98304}
+# The stripped i686 programs: the launcher at most 64 KiB; zerudud-check, the explainer, which a
+# double-click never starts, at most 128 KiB, for the whole report and the registry reads of its
+# Double-click part (as tests/windows/check_exe.sh allows).
+EXE_LIMIT_BYTES = {"zerudud": 65536, "zerudud-check": 131072}
 # The launcher's instructions for the 4 KiB project without a tag when the scan still searched
 # for each '<' on its own (commit b63f51e, 2026-12-12, Debian 12's glibc); the block search
 # must not cost more.

@@ -422,7 +422,7 @@ void explain_windows_double_click(State& state, const char* /*project*/,
   say(state, "  its ");
   say(state, used_verb);
   say(state, " command: ");
-  say_quoted(state, command);
+  say_shown(state, command);
   say(state, ", in ");
   say(state, root_name(root));
   say(state, key);
@@ -475,8 +475,10 @@ void explain_windows_double_click(State& state, const char* /*project*/,
     say(state, "\n");
   } else {
     say(state, "  a double-click opens this project with ");
+    say_shown(state, prog_id);
+    say(state, " (");
     say(state, lookup.path);
-    say(state, chosen ? ", chosen in Settings\n" : "\n");
+    say(state, chosen ? "), chosen in Settings\n" : ")\n");
   }
   if (chosen) {
     say(state,

@@ -1,6 +1,6 @@
 // The registry questions of the double-click part on Windows, through the wide interfaces, UTF-8
-// on this side of the seam. Not linked yet: they import ADVAPI32.dll, which zerudud-check.exe
-// may not (tests/windows/check_exe.sh).
+// on this side of the seam. They import ADVAPI32.dll, which zerudud-check.exe alone may
+// (tests/windows/check_exe.sh): the launchers read no registry.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>

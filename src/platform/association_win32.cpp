@@ -1,6 +1,5 @@
 // The questions on Windows that zerudud-check alone asks: the console's width and the
-// environment. The registry's are in association_registry_win32.cpp, which the Windows build
-// does not link yet.
+// environment. The registry's are in association_registry_win32.cpp.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>

@@ -4,11 +4,13 @@
 #   check_exe.sh [--gui] EXE i686|x86_64
 # It must be a console program of the right word size, import from KERNEL32.dll and msvcrt.dll
 # only (the compiler's runtime linked in, so it runs from any folder on its own), be at most
-# 64 KiB (zerudud-check, which carries the whole report with its hints and the double-click
-# part, 96 KiB), be stripped, and be built for ASLR and DEP with the relocations ASLR needs. It must
-# carry an application manifest that Windows can read (a malformed one stops the program from
-# starting, which Wine does not show), asking for no elevation (asInvoker) and declaring itself
-# long path aware, and a version resource with the strings Explorer shows. With --gui (the
+# 64 KiB, be stripped, and be built for ASLR and DEP with the relocations ASLR needs.
+# zerudud-check, the explainer, which a double-click never starts, carries the whole report with
+# its hints and reads the registry for its Double-click part: it may take 128 KiB, and import
+# ADVAPI32.dll too, which every Windows has. Each must carry an application manifest that
+# Windows can read (a malformed one stops the program from starting, which Wine does not show),
+# asking for no elevation (asInvoker) and declaring itself long path aware, and a version
+# resource with the strings Explorer shows. With --gui (the
 # desktop launcher, zerududw.exe) it must be a program of the GUI subsystem instead, may import
 # USER32.dll too (for its message box), and must carry an application icon.
 # Prints what it found on one line, then lists every failed check and exits 1 if any failed.
@@ -32,8 +34,9 @@ fi
 objdump=$arch-w64-mingw32-objdump
 windres=$arch-w64-mingw32-windres
 max_size=65536
+extra_imports=
 case ${exe##*/} in
-zerudud-check*) max_size=98304 ;;
+zerudud-check*) max_size=131072 extra_imports=ADVAPI32.dll ;;
 esac
 
 if [ "$arch" = i686 ]; then
@@ -61,6 +64,8 @@ if [ "$gui" = yes ]; then
 else
   want_subsystem='00000003	(Windows CUI)' want_imports='KERNEL32.dll msvcrt.dll'
 fi
+# shellcheck disable=SC2086  # the lists split at their blanks
+want_imports=$(printf '%s\n' $want_imports $extra_imports | sort -f | xargs)
 [ "$(field Subsystem)" = "$want_subsystem" ] ||
   fail "subsystem: want '$want_subsystem', got '$(field Subsystem)'"
 

@@ -9,7 +9,9 @@
 #   with the launcher's status.
 # - zerudud-check.exe (console_probe.cpp): in a console of its own it grows the console to show
 #   its whole report, ends with the status, the settings file and "Press a key to close.", and
-#   waits for one key; in its caller's console it does not wait.
+#   waits for one key; in its caller's console it does not wait. Its Double-click part names,
+#   for registry states written with reg add, the program a double-click starts, the key that
+#   decided it and the step that mends it.
 # RECORDER_EXE is the end-to-end tests' recorder (build/mingw-x86_64/tests/e2e/recorder.exe).
 # Everything happens in a fresh temporary folder with a Wine session of its own, removed after.
 set -euo pipefail
@@ -230,6 +232,94 @@ status=0
   2>"$work/err" || status=$?
 expect "no --open on Windows" "64 zerudud-check: --open is for the Linux desktop; on Windows \
 zerududw.exe opens projects" "$status $(tr -d '\r' <"$work/err" | head -n 1)"
+
+echo "== zerudud-check.exe: the Double-click part, from the registry states reg add writes"
+# Each extension has a state of its own. zerudud's type opens the app folder's zerududw.exe; the
+# noisy folder's zerudud-check.exe is another copy. Other.App opens a program that is there,
+# Gone.App one that is not; .zhk's type is the machine's (HKLM), .zuc has the user's choice.
+classes='HKCU\Software\Classes'
+fileexts='HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\FileExts'
+notepad='C:\windows\notepad.exe'
+gone='C:\gone\gone.exe'
+desktop_command="\"$(w "$app/zerududw.exe")\" \"%1\""
+for key_value in "$classes\\ZeruDud.Project\\shell\\open\\command=$desktop_command" \
+  "$classes\\Other.App\\shell\\open\\command=\"$notepad\" \"%1\"" \
+  "$classes\\Gone.App\\shell\\open\\command=\"$gone\" \"%1\"" \
+  "$classes\\.zdc=ZeruDud.Project" "$classes\\.zuc=ZeruDud.Project" \
+  "HKLM\\Software\\Classes\\.zhk=Other.App" "$classes\\.zgo=Gone.App"; do
+  "$wine" reg add "${key_value%%=*}" /ve /d "${key_value#*=}" /f >/dev/null
+done
+"$wine" reg add "$fileexts\\.zuc\\UserChoice" /v ProgId /d Other.App /f >/dev/null
+for extension in .zdc .zow; do
+  "$wine" reg add "$classes\\$extension\\OpenWithProgids" /v ZeruDud.Project /t REG_NONE /f \
+    >/dev/null
+done
+# A default value that is no text: a number.
+"$wine" reg add "$classes\\.znt" /ve /t REG_DWORD /d 1 /f >/dev/null
+for extension in zdc zuc zhk zgo zow znt; do
+  printf '<cpu>TOLV\r\n' >"$app/p.$extension"
+done
+no_choice='  your choice (Settings, or Open with > Always): none'
+type_of() { echo "  the extension's program type: \"$1\", in $2"; }
+listed='  ZeruDud.Project is listed under the extension'"'"'s OpenWithProgids'
+unlisted='  ZeruDud.Project is not listed under the extension'"'"'s OpenWithProgids'
+desktop_open="  its open command: $desktop_command, in \
+$classes\\ZeruDud.Project\\shell\\open\\command"
+# linked EXTENSION: the step for an extension that zerudud is not linked to.
+linked() {
+  echo "  help: run \"zerudud-associate.cmd .$1\" beside zerudud.exe: it makes zerudud open .$1 \
+files for you"
+}
+# double_click NAME CHECK_EXE EXTENSION WANT: the Double-click part of CHECK_EXE's report on
+# p.EXTENSION of the app folder.
+double_click() {
+  local report
+  report=$("$wine" "$2" "$(w "$app/p.$3")" </dev/null 2>&1 | tr -d '\r' || true)
+  expect "$1" "Double-click
+$4" "$(sed -n '/^Double-click$/,/^$/p' <<<"$report" | sed '$d')"
+}
+double_click "zerudud's type, this copy" "$app/zerudud-check.exe" zdc "$no_choice
+$(type_of ZeruDud.Project "$classes\\.zdc")
+$listed
+$desktop_open
+  a double-click opens this project with zerudud (this copy)"
+double_click "zerudud's type, another copy" "$work/noisy/zerudud-check.exe" zdc "$no_choice
+$(type_of ZeruDud.Project "$classes\\.zdc")
+$listed
+$desktop_open
+  a double-click opens this project with zerudud, but another copy: $(w "$app/zerududw.exe")
+  help: run \"zerudud-associate.cmd .zdc\" beside this copy's zerudud.exe"
+double_click "the user's choice wins over zerudud's type" "$app/zerudud-check.exe" zuc \
+  "  your choice (Settings, or Open with > Always): \"Other.App\", in $fileexts\\.zuc\\UserChoice
+$unlisted
+  its open command: \"$notepad\" \"%1\", in $classes\\Other.App\\shell\\open\\command
+  a double-click opens this project with Other.App ($notepad), chosen in Settings
+  help: right-click the project, Open with > Choose another app > zerudud, Always (zerudud may \
+not change your choice)"
+double_click "the machine's type, a program that is there" "$app/zerudud-check.exe" zhk \
+  "$no_choice
+$(type_of Other.App 'HKLM\Software\Classes\.zhk')
+$unlisted
+  its open command: \"$notepad\" \"%1\", in $classes\\Other.App\\shell\\open\\command
+  a double-click opens this project with Other.App ($notepad)
+  help: run \"zerudud-associate.cmd .zhk\" beside this copy's zerudud.exe"
+double_click "a type whose program is gone" "$app/zerudud-check.exe" zgo "$no_choice
+$(type_of Gone.App "$classes\\.zgo")
+$unlisted
+  its open command: \"$gone\" \"%1\", in $classes\\Gone.App\\shell\\open\\command
+  a double-click opens this project with nothing: \"$gone\" is not there
+$(linked zgo)"
+double_click "zerudud's type only under OpenWithProgids" "$app/zerudud-check.exe" zow "$no_choice
+  the extension's program type: none
+$listed
+  a double-click opens this project with nothing: the extension has no program
+$(linked zow)"
+double_click "a default value that is no text" "$app/zerudud-check.exe" znt "$no_choice
+  could not be read: the default value of $classes\\.znt (not text)
+  the extension's program type: none
+$unlisted
+  a double-click opens this project with nothing: the extension has no program
+$(linked znt)"
 
 if [ "$failures" -ne 0 ]; then
   echo "desktop_test.sh: $failures check(s) failed" >&2

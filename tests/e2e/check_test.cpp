@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -1399,6 +1400,168 @@ TEST_F(E2e, TheReportThroughALinkHeadsWithTheFileRead) {
                              : "settings file (missing or unreadable): @APP@/ZERUDUD.ini\n",
                     "@APP@", app_.string());
     EXPECT_EQ(report.substr(report.size() - std::min(report.size(), ending.size())), ending);
+  }
+}
+
+// The Double-click part against desktops built in the case's folders: the MIME database with
+// zerudud's package (update-mime-database, where installed) or none, mimeapps.list files, desktop
+// entries and a mimeinfo.cache. Where gio is installed, GLib's own answer for the same folders
+// names the same content type and default application.
+TEST_F(E2e, CheckSaysWhatADoubleClickOpens) {
+  struct Case {
+    const char* name;
+    bool own_type;            // zerudud's package in the MIME database
+    const char* exec;         // Exec of data/applications/zerudud.desktop
+    const char* desktop;      // XDG_CURRENT_DESKTOP; empty: none
+    const char* mimeapps;     // config/mimeapps.list
+    const char* per_desktop;  // config/x-test-mimeapps.list; null: none
+    const char* part;         // the Double-click part after its content type
+  };
+  constexpr const char* kOwn = "application/x-zerudud-project";
+  constexpr const char* kFound =
+      "  content type: application/x-zerudud-project, by its content (a magic rule of priority "
+      "50)\n";
+  const Case cases[] = {
+      {"zerudud's type, this copy the default", true, "@APP@/zerudud-check --open %f", "",
+       "[Default Applications]\napplication/x-zerudud-project=zerudud.desktop\n", nullptr,
+       "  default application: zerudud.desktop, by [Default Applications] in "
+       "@ROOT@/config/mimeapps.list, line 2\n"
+       "  desktop entry: @ROOT@/data/applications/zerudud.desktop\n"
+       "  its Exec starts: \"@APP@/zerudud-check\" (@APP@/zerudud-check)\n"
+       "  a double-click opens this project with zerudud (this copy)\n"},
+      {"another copy of zerudud", true, "@ROOT@/other/zerudud-check --open %f", "",
+       "[Default Applications]\napplication/x-zerudud-project=zerudud.desktop\n", nullptr,
+       "  default application: zerudud.desktop, by [Default Applications] in "
+       "@ROOT@/config/mimeapps.list, line 2\n"
+       "  desktop entry: @ROOT@/data/applications/zerudud.desktop\n"
+       "  its Exec starts: \"@ROOT@/other/zerudud-check\" (@ROOT@/other/zerudud-check)\n"
+       "  a double-click opens this project with zerudud, but another copy: "
+       "@ROOT@/other/zerudud-check\n"
+       "  help: run this copy's \"zerudud-associate .prj\" to have double-clicks start it\n"},
+      {"the current desktop's own list wins", true, "@APP@/zerudud-check --open %f", "X-Test",
+       "[Default Applications]\napplication/x-zerudud-project=zerudud.desktop\n",
+       "[Default Applications]\napplication/x-zerudud-project=other.desktop\n",
+       "  default application: other.desktop, by [Default Applications] in "
+       "@ROOT@/config/x-test-mimeapps.list, line 2\n"
+       "  desktop entry: @ROOT@/share/applications/other.desktop\n"
+       "  its Exec starts: \"@ROOT@/other-app\" (@ROOT@/other-app)\n"
+       "  a double-click opens this project with other.desktop (@ROOT@/other-app)\n"
+       "  help: run \"gio mime application/x-zerudud-project zerudud.desktop\" to make zerudud "
+       "the default\n"},
+      {"zerudud's entry removed for the type", true, "@APP@/zerudud-check --open %f", "",
+       "[Removed Associations]\napplication/x-zerudud-project=zerudud.desktop;\n", nullptr,
+       "  zerudud.desktop is taken away from application/x-zerudud-project by [Removed "
+       "Associations] in @ROOT@/config/mimeapps.list, line 2\n"
+       "  default application: none; no mimeapps.list, defaults.list or installed desktop entry "
+       "names one for application/x-zerudud-project\n"
+       "  a double-click opens this project with nothing\n"
+       "  help: delete \"zerudud.desktop;\" from that line of @ROOT@/config/mimeapps.list\n"},
+      {"a default that names a missing entry", true, "@APP@/zerudud-check --open %f", "",
+       "[Default Applications]\napplication/x-zerudud-project=gone.desktop\n", nullptr,
+       "  passed over: gone.desktop, the default in @ROOT@/config/mimeapps.list, line 2, is not "
+       "installed\n"
+       "  default application: zerudud.desktop, the first installed entry for the type in "
+       "@ROOT@/data/applications/mimeinfo.cache, line 2\n"
+       "  desktop entry: @ROOT@/data/applications/zerudud.desktop\n"
+       "  its Exec starts: \"@APP@/zerudud-check\" (@APP@/zerudud-check)\n"
+       "  a double-click opens this project with zerudud (this copy)\n"},
+      {"zerudud's type not installed", false, "@APP@/zerudud-check --open %f", "",
+       "[Default Applications]\ntext/plain=other.desktop\n", nullptr,
+       "  default application: other.desktop, by [Default Applications] in "
+       "@ROOT@/config/mimeapps.list, line 2\n"
+       "  desktop entry: @ROOT@/share/applications/other.desktop\n"
+       "  its Exec starts: \"@ROOT@/other-app\" (@ROOT@/other-app)\n"
+       "  a double-click opens this project with other.desktop (@ROOT@/other-app)\n"
+       "  help: run \"zerudud-associate .prj\": it makes .prj files zerudud projects and "
+       "zerudud their default application\n"},
+  };
+  // The MIME database with zerudud's package, in a folder that a case puts on XDG_DATA_DIRS.
+  const fs::path database = root_ / "database" / "mime";
+  fs::create_directories(database / "packages");
+  fs::copy_file(ZERUDUD_E2E_MIME_PACKAGE, database / "packages" / "zerudud.xml");
+  const bool built =
+      std::system(("update-mime-database '" + database.string() + "' >/dev/null 2>&1").c_str()) ==
+      0;
+  const bool have_gio = std::system("command -v gio >/dev/null 2>&1") == 0;
+  for (const char* program : {"other-app", "other/zerudud-check"}) {
+    fs::create_directories((root_ / program).parent_path());
+    write_file(root_ / program, "#!/bin/sh\n");
+    fs::permissions(root_ / program, fs::perms::owner_all);
+  }
+  write_settings("ZUD_OVOD_TOLV = @TOOL@\n");
+  write_file(work_ / "p.prj", "<cpu>TOLV\n");
+  for (const char* folder : {"share/applications", "data/applications"}) {
+    fs::create_directories(root_ / folder);
+  }
+  write_file(root_ / "share" / "applications" / "other.desktop",
+             fill("[Desktop Entry]\nType=Application\nName=Other\nExec=@ROOT@/other-app %f\n"));
+  write_file(root_ / "data" / "applications" / "mimeinfo.cache",
+             "[MIME Cache]\napplication/x-zerudud-project=zerudud.desktop;\n");
+  const auto filled = [&](std::string_view text) {
+    return replace_all(fill(text), "@APP@", app_.string());
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.own_type && !built &&
+        left_out(c.name, {kOnLinux, "update-mime-database (shared-mime-info) is not installed"})) {
+      continue;
+    }
+    std::error_code ignored;
+    fs::remove_all(root_ / "config", ignored);
+    fs::create_directories(root_ / "config");
+    write_file(root_ / "config" / "mimeapps.list", c.mimeapps);
+    if (c.per_desktop != nullptr) {
+      write_file(root_ / "config" / "x-test-mimeapps.list", c.per_desktop);
+    }
+    write_file(root_ / "data" / "applications" / "zerudud.desktop",
+               filled("[Desktop Entry]\nType=Application\nName=zerudud\nExec=" +
+                      std::string(c.exec) + "\nMimeType=application/x-zerudud-project;\n"));
+    const std::string data_dirs =
+        (root_ / "share").string() + (c.own_type ? ":" + database.parent_path().string() : "");
+    Launch launch({"p.prj"});
+    launch.env = {"XDG_DATA_DIRS=" + data_dirs, "XDG_CURRENT_DESKTOP=" + std::string(c.desktop)};
+    const Outcome got = run_program(checker_, launch);
+    EXPECT_EQ(got.status, 0) << got.err;
+    const std::size_t from = got.out.find("\nDouble-click\n");
+    const std::string part =
+        from == std::string::npos
+            ? got.out
+            : got.out.substr(from + 14, got.out.find("\n\n", from + 1) - from - 13);
+    const std::string type_line =
+        c.own_type ? kFound
+                   : "  content type: text/plain: no MIME database in XDG_DATA_HOME or "
+                     "XDG_DATA_DIRS, and its first bytes are text\n";
+    EXPECT_EQ(part, type_line + filled(c.part));
+    if (!have_gio) {
+      continue;
+    }
+    // GLib's answer, asked with the same folders.
+    const std::string type = c.own_type ? kOwn : "text/plain";
+    const std::string gio = "env -u XDG_CURRENT_DESKTOP LC_ALL=C.UTF-8 GIO_USE_VFS=local " +
+                            std::string(c.desktop[0] != '\0' ? "XDG_CURRENT_DESKTOP=X-Test " : "") +
+                            "XDG_CONFIG_HOME='" + (root_ / "config").string() +
+                            "' XDG_CONFIG_DIRS='" + (root_ / "xdg").string() + "' XDG_DATA_HOME='" +
+                            (root_ / "data").string() + "' XDG_DATA_DIRS='" + data_dirs + "' gio ";
+    std::string said;
+    for (const std::string& question :
+         {"info -a standard::content-type '" + (work_ / "p.prj").string() + "'", "mime " + type}) {
+      if (std::FILE* const pipe = ::popen((gio + question + " 2>&1").c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t got_bytes; (got_bytes = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+          said.append(buffer, got_bytes);
+        }
+        ::pclose(pipe);
+      }
+    }
+    EXPECT_NE(said.find("standard::content-type: " + type + "\n"), std::string::npos) << said;
+    const std::size_t named = part.find("  default application: ");
+    const std::string application =
+        part.substr(named + 23, part.find_first_of(",;", named) - named - 23);
+    EXPECT_NE(said.find(application == "none"
+                            ? "No default applications for “" + type + "”"
+                            : "Default application for “" + type + "”: " + application + "\n"),
+              std::string::npos)
+        << said;
   }
 }
 

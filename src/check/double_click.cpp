@@ -676,6 +676,10 @@ void find_type(Walk& walk, std::string_view name, std::string_view data) {
   char path[kDesktopPathBytes];
   char hidden[2][4096] = {};  // the __NOGLOBS__ types of the folders read, and of this one
   for (std::size_t i = 0; i < walk.data.count; ++i) {
+    if (walk.sources->stale != nullptr && out.stale_database[0] == '\0' &&
+        join(path, walk.data.each[i], "mime") && walk.sources->stale(walk.sources->context, path)) {
+      keep(path, out.stale_database);
+    }
     std::string_view text;
     if (join(path, walk.data.each[i], "mime/globs2") &&
         read_file(walk, path, text) == SourceRead::ok) {

@@ -88,11 +88,14 @@ void take_magic(std::string_view text, std::string_view data, MagicChoice& best)
 enum class SourceRead { ok, missing, too_long, unreadable };
 
 /// What the desktop reads, handed in: the environment and the files. The text `read` gives stays
-/// valid until its next call.
+/// valid until its next call. `stale`, where given, says whether the MIME database in the folder
+/// `mime_folder` leaves out a package file of its packages folder (one changed after its
+/// mime.cache, or any where no mime.cache is there).
 struct DesktopSources {
   const char* (*environment)(void* context, const char* name);
   SourceRead (*read)(void* context, const char* path, std::string_view& text);
   void* context;
+  bool (*stale)(void* context, const char* mime_folder) = nullptr;
 };
 
 /// The longest path of a desktop file that the answer keeps; a longer one is said to be too long.
@@ -117,8 +120,9 @@ struct DoubleClick {
   char type[256] = {};
   TypeSource type_source = TypeSource::binary_fallback;
   GlobChoice glob;
-  MagicChoice magic;            // filled where the content was sniffed
-  bool database_found = false;  // a globs2 or magic file was read
+  MagicChoice magic;                            // filled where the content was sniffed
+  bool database_found = false;                  // a globs2 or magic file was read
+  char stale_database[kDesktopPathBytes] = {};  // the first mime folder older than its packages
   // The default application, and the file and line that decided it.
   char application[256] = {};
   AppSource application_source = AppSource::none;

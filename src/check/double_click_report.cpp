@@ -28,6 +28,10 @@ const char* system_environment(void* /*context*/, const char* name) {
   return platform::environment_value(name);
 }
 
+bool system_stale(void* /*context*/, const char* mime_folder) {
+  return platform::mime_database_stale(mime_folder);
+}
+
 SourceRead system_read(void* /*context*/, const char* path, std::string_view& text) {
   text = {};
   platform::File file;
@@ -128,7 +132,7 @@ void explain_linux(State& state, const char* project, std::string_view extension
     data_length = got > 0 ? static_cast<std::size_t>(got) : 0;
     platform::close(file);
   }
-  const DesktopSources sources = {system_environment, system_read, nullptr};
+  const DesktopSources sources = {system_environment, system_read, nullptr, system_stale};
   find_double_click(sources, file_name_of(project), {project_start, data_length}, found, say_unread,
                     &state);
   say(state, "  content type: ");
@@ -153,6 +157,14 @@ void explain_linux(State& state, const char* project, std::string_view extension
       break;
   }
   say(state, "\n");
+  if (found.stale_database[0] != '\0') {
+    say(state, "  hint: the MIME database in ");
+    say(state, found.stale_database);
+    say(state, " is older than a file of its packages folder, whose types it leaves out; run \"");
+    say(state, "update-mime-database ");
+    say(state, found.stale_database);
+    say(state, "\"\n");
+  }
   if (found.glob.conflict) {
     say(state, "  patterns of the same weight name other types too; the content decided\n");
   }

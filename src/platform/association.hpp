@@ -15,6 +15,11 @@ std::size_t output_columns();
 /// The value of the environment variable `name`, or null where it is not set.
 const char* environment_value(const char* name);
 
+/// Whether the MIME database in the folder `mime_folder` leaves out a package file: one in its
+/// packages folder changed after its mime.cache, or any where no mime.cache is there. False where
+/// there are no package files, and on Windows, which has no such database.
+bool mime_database_stale(const char* mime_folder);
+
 /// The part of the registry that a key is in.
 enum class RegistryRoot { current_user, local_machine };
 

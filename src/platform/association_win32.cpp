@@ -27,4 +27,8 @@ const char* environment_value(const char* name) {
   return std::getenv(name);
 }
 
+bool mime_database_stale(const char* /*mime_folder*/) {
+  return false;
+}
+
 }  // namespace zerudud::platform

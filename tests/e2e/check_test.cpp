@@ -1408,9 +1408,12 @@ TEST_F(E2e, TheReportThroughALinkHeadsWithTheFileRead) {
 // entries and a mimeinfo.cache. Where gio is installed, GLib's own answer for the same folders
 // names the same content type and default application.
 TEST_F(E2e, CheckSaysWhatADoubleClickOpens) {
+  // zerudud's package: in no MIME database, in one built from it, or only in data/mime/packages,
+  // where no database was built.
+  enum class Database { none, built, not_built };
   struct Case {
     const char* name;
-    bool own_type;            // zerudud's package in the MIME database
+    Database database;
     const char* exec;         // Exec of data/applications/zerudud.desktop
     const char* desktop;      // XDG_CURRENT_DESKTOP; empty: none
     const char* mimeapps;     // config/mimeapps.list
@@ -1422,14 +1425,14 @@ TEST_F(E2e, CheckSaysWhatADoubleClickOpens) {
       "  content type: application/x-zerudud-project, by its content (a magic rule of priority "
       "50)\n";
   const Case cases[] = {
-      {"zerudud's type, this copy the default", true, "@APP@/zerudud-check --open %f", "",
-       "[Default Applications]\napplication/x-zerudud-project=zerudud.desktop\n", nullptr,
+      {"zerudud's type, this copy the default", Database::built, "@APP@/zerudud-check --open %f",
+       "", "[Default Applications]\napplication/x-zerudud-project=zerudud.desktop\n", nullptr,
        "  default application: zerudud.desktop, by [Default Applications] in "
        "@ROOT@/config/mimeapps.list, line 2\n"
        "  desktop entry: @ROOT@/data/applications/zerudud.desktop\n"
        "  its Exec starts: \"@APP@/zerudud-check\" (@APP@/zerudud-check)\n"
        "  a double-click opens this project with zerudud (this copy)\n"},
-      {"another copy of zerudud", true, "@ROOT@/other/zerudud-check --open %f", "",
+      {"another copy of zerudud", Database::built, "@ROOT@/other/zerudud-check --open %f", "",
        "[Default Applications]\napplication/x-zerudud-project=zerudud.desktop\n", nullptr,
        "  default application: zerudud.desktop, by [Default Applications] in "
        "@ROOT@/config/mimeapps.list, line 2\n"
@@ -1438,8 +1441,8 @@ TEST_F(E2e, CheckSaysWhatADoubleClickOpens) {
        "  a double-click opens this project with zerudud, but another copy: "
        "@ROOT@/other/zerudud-check\n"
        "  help: run this copy's \"zerudud-associate .prj\" to have double-clicks start it\n"},
-      {"the current desktop's own list wins", true, "@APP@/zerudud-check --open %f", "X-Test",
-       "[Default Applications]\napplication/x-zerudud-project=zerudud.desktop\n",
+      {"the current desktop's own list wins", Database::built, "@APP@/zerudud-check --open %f",
+       "X-Test", "[Default Applications]\napplication/x-zerudud-project=zerudud.desktop\n",
        "[Default Applications]\napplication/x-zerudud-project=other.desktop\n",
        "  default application: other.desktop, by [Default Applications] in "
        "@ROOT@/config/x-test-mimeapps.list, line 2\n"
@@ -1448,7 +1451,7 @@ TEST_F(E2e, CheckSaysWhatADoubleClickOpens) {
        "  a double-click opens this project with other.desktop (@ROOT@/other-app)\n"
        "  help: run \"gio mime application/x-zerudud-project zerudud.desktop\" to make zerudud "
        "the default\n"},
-      {"zerudud's entry removed for the type", true, "@APP@/zerudud-check --open %f", "",
+      {"zerudud's entry removed for the type", Database::built, "@APP@/zerudud-check --open %f", "",
        "[Removed Associations]\napplication/x-zerudud-project=zerudud.desktop;\n", nullptr,
        "  zerudud.desktop is taken away from application/x-zerudud-project by [Removed "
        "Associations] in @ROOT@/config/mimeapps.list, line 2\n"
@@ -1456,7 +1459,7 @@ TEST_F(E2e, CheckSaysWhatADoubleClickOpens) {
        "names one for application/x-zerudud-project\n"
        "  a double-click opens this project with nothing\n"
        "  help: delete \"zerudud.desktop;\" from that line of @ROOT@/config/mimeapps.list\n"},
-      {"a default that names a missing entry", true, "@APP@/zerudud-check --open %f", "",
+      {"a default that names a missing entry", Database::built, "@APP@/zerudud-check --open %f", "",
        "[Default Applications]\napplication/x-zerudud-project=gone.desktop\n", nullptr,
        "  passed over: gone.desktop, the default in @ROOT@/config/mimeapps.list, line 2, is not "
        "installed\n"
@@ -1465,13 +1468,22 @@ TEST_F(E2e, CheckSaysWhatADoubleClickOpens) {
        "  desktop entry: @ROOT@/data/applications/zerudud.desktop\n"
        "  its Exec starts: \"@APP@/zerudud-check\" (@APP@/zerudud-check)\n"
        "  a double-click opens this project with zerudud (this copy)\n"},
-      {"zerudud's type not installed", false, "@APP@/zerudud-check --open %f", "",
+      {"zerudud's type not installed", Database::none, "@APP@/zerudud-check --open %f", "",
        "[Default Applications]\ntext/plain=other.desktop\n", nullptr,
        "  default application: other.desktop, by [Default Applications] in "
        "@ROOT@/config/mimeapps.list, line 2\n"
        "  desktop entry: @ROOT@/share/applications/other.desktop\n"
        "  its Exec starts: \"@ROOT@/other-app\" (@ROOT@/other-app)\n"
        "  a double-click opens this project with other.desktop (@ROOT@/other-app)\n"
+       "  help: run \"zerudud-associate .prj\": it makes .prj files zerudud projects and "
+       "zerudud their default application\n"},
+      {"zerudud's package where no database was built from it", Database::not_built,
+       "@APP@/zerudud-check --open %f", "", "", nullptr,
+       "  hint: the MIME database in @ROOT@/data/mime is older than a file of its packages "
+       "folder, whose types it leaves out; run \"update-mime-database @ROOT@/data/mime\"\n"
+       "  default application: none; no mimeapps.list, defaults.list or installed desktop entry "
+       "names one for text/plain\n"
+       "  a double-click opens this project with nothing\n"
        "  help: run \"zerudud-associate .prj\": it makes .prj files zerudud projects and "
        "zerudud their default application\n"},
   };
@@ -1502,7 +1514,7 @@ TEST_F(E2e, CheckSaysWhatADoubleClickOpens) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.own_type && !built &&
+    if (c.database == Database::built && !built &&
         left_out(c.name, {kOnLinux, "update-mime-database (shared-mime-info) is not installed"})) {
       continue;
     }
@@ -1517,7 +1529,13 @@ TEST_F(E2e, CheckSaysWhatADoubleClickOpens) {
                filled("[Desktop Entry]\nType=Application\nName=zerudud\nExec=" +
                       std::string(c.exec) + "\nMimeType=application/x-zerudud-project;\n"));
     const std::string data_dirs =
-        (root_ / "share").string() + (c.own_type ? ":" + database.parent_path().string() : "");
+        (root_ / "share").string() +
+        (c.database == Database::built ? ":" + database.parent_path().string() : "");
+    fs::remove_all(root_ / "data" / "mime", ignored);
+    if (c.database == Database::not_built) {
+      fs::create_directories(root_ / "data" / "mime" / "packages");
+      fs::copy_file(ZERUDUD_E2E_MIME_PACKAGE, root_ / "data" / "mime" / "packages" / "zerudud.xml");
+    }
     Launch launch({"p.prj"});
     launch.env = {"XDG_DATA_DIRS=" + data_dirs, "XDG_CURRENT_DESKTOP=" + std::string(c.desktop)};
     const Outcome got = run_program(checker_, launch);
@@ -1527,16 +1545,17 @@ TEST_F(E2e, CheckSaysWhatADoubleClickOpens) {
         from == std::string::npos
             ? got.out
             : got.out.substr(from + 14, got.out.find("\n\n", from + 1) - from - 13);
+    const bool own_type = c.database == Database::built;
     const std::string type_line =
-        c.own_type ? kFound
-                   : "  content type: text/plain: no MIME database in XDG_DATA_HOME or "
-                     "XDG_DATA_DIRS, and its first bytes are text\n";
+        own_type ? kFound
+                 : "  content type: text/plain: no MIME database in XDG_DATA_HOME or "
+                   "XDG_DATA_DIRS, and its first bytes are text\n";
     EXPECT_EQ(part, type_line + filled(c.part));
     if (!have_gio) {
       continue;
     }
     // GLib's answer, asked with the same folders.
-    const std::string type = c.own_type ? kOwn : "text/plain";
+    const std::string type = own_type ? kOwn : "text/plain";
     const std::string gio = "env -u XDG_CURRENT_DESKTOP LC_ALL=C.UTF-8 GIO_USE_VFS=local " +
                             std::string(c.desktop[0] != '\0' ? "XDG_CURRENT_DESKTOP=X-Test " : "") +
                             "XDG_CONFIG_HOME='" + (root_ / "config").string() +

@@ -24,7 +24,9 @@ bool keep(std::string_view text, char* out, std::size_t size) {
     out[0] = '\0';
     return false;
   }
-  std::memcpy(out, text.data(), text.size());
+  if (!text.empty()) {
+    std::memcpy(out, text.data(), text.size());
+  }
   out[text.size()] = '\0';
   return true;
 }
@@ -542,7 +544,10 @@ bool join(char (&out)[kDesktopPathBytes], std::string_view folder, std::string_v
       out[0] = '\0';
       return false;
     }
-    std::memcpy(out + length, part.data(), part.size());
+    // An empty part may have no bytes at all, which memcpy may not be given.
+    if (!part.empty()) {
+      std::memcpy(out + length, part.data(), part.size());
+    }
     length += part.size();
   }
   out[length] = '\0';

@@ -298,7 +298,9 @@ bool make_key(std::string_view a, std::string_view b = {}, std::string_view c = 
       key[0] = '\0';
       return false;
     }
-    std::memcpy(key + length, part.data(), part.size());
+    if (!part.empty()) {  // an empty part may have no bytes, which memcpy may not be given
+      std::memcpy(key + length, part.data(), part.size());
+    }
     length += part.size();
   }
   key[length] = '\0';

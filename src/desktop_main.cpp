@@ -178,12 +178,15 @@ int zerudud::platform::program(int argc, char** argv) {
       add_line(i);
     }
   }
-  // Without a project there is nothing to explain, nor to right-click.
+  // Without a project there is nothing to explain, nor to right-click: the box ends with its
+  // last line, without the line end.
   if (status != kNoProjectArgument) {
     if (line_count > 0) {
       add("\n");
     }
     add(explain_pointer());
+  } else if (box_length > 0 && box[box_length - 1] == '\n') {
+    --box_length;
   }
   platform::show_failure({box, box_length}, status == kNoToolConfigured);
   return status;

@@ -21,21 +21,29 @@ rem when nothing else is left in it; other programs' values and keys stay. A pro
 rem Explorer's "Open with" wins over all of it and is left alone.
 rem Exit status: 0 done (also when nothing was linked, or there was nothing to remove), 1 a
 rem program is missing or the registry refused a change, 2 usage.
-rem reg's outcome is judged by its exit status alone, never by its text: Wine's reg writes its
-rem errors on standard output, where they would read as a value. Failures are seen by
-rem "if errorlevel 1": Wine's cmd does not honour || and &&. Every exit /b names its status:
-rem Wine's cmd ends a bare exit /b with 0.
+rem The registry is read through :query, which tells a key or value that is not there from a
+rem reading that failed (Wine's reg now and then ends with status 1 and says nothing, for a key
+rem that is there), and reads again then. Failures are seen by "if errorlevel 1": Wine's cmd
+rem does not honour || and &&. Every exit /b names its status: Wine's cmd ends a bare exit /b
+rem with 0. Its lines fit an 80-column console.
 setlocal EnableExtensions DisableDelayedExpansion
 set "classes=HKCU\Software\Classes"
 set "progid=ZeruDud.Project"
 set "type_name=zerudud project"
 set "explain_text=Explain with zerudud-check"
 set "replaced=HKCU\Software\zerudud\Replaced"
-rem The folder of this script, from whatever folder it was started.
-set "folder=%~dp0"
-set "folder=%folder:~0,-1%"
-set "exe=%~dp0zerududw.exe"
-set "check=%~dp0zerudud-check.exe"
+rem The folder of this script, from whatever folder it was started. Wine's cmd expands the %
+rem of a folder's name (R&D tools (50%)) once more and loses it, so that the script is not
+rem where %~f0 says: there the short name of the folder, which holds no %, stands in.
+set "here=%~dp0"
+if exist "%~f0" goto here_known
+for %%i in ("%~dps0.") do set "here=%%~fi\"
+:here_known
+set "folder=%here:~0,-1%"
+set "exe=%here%zerududw.exe"
+set "check=%here%zerudud-check.exe"
+rem The file that :query leaves reg's answer in.
+set "answer_file=%TEMP%\zerudud-associate-%RANDOM%.txt"
 rem The characters of an extension after its dot.
 set "allowed=abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-"
 set "bad="
@@ -47,21 +55,29 @@ if "%~1"=="" (
 if "%~1"=="/?" goto help
 if /i "%~1"=="/remove" (
   if not "%~2"=="" goto usage
-  goto remove
+  call :remove
+  goto done
 )
 rem Every extension is checked before the registry is touched.
 call :check_extensions %*
 if errorlevel 1 goto usage
 call :link %*
-exit /b %errorlevel%
+goto done
+
+rem The end of a run that read the registry: its status, and no file of :query left behind.
+:done
+set "status=%errorlevel%"
+if exist "%answer_file%" del "%answer_file%"
+exit /b %status%
 
 rem Started without arguments, as from the Start menu: the console is the script's own and
 rem closes when it ends, so it asks first and waits for a key at the end.
 :ask
 echo Link project files to zerudud
 echo.
-echo Project files whose names end in the extensions you give will open with zerudud when you
-echo double-click them (for you alone). Write the extensions apart by blanks, as in: .proj .zproj
+echo Project files whose names end in the extensions you give will open with
+echo zerudud when you double-click them (for you alone). Write the extensions
+echo apart by blanks or ;, as in: .proj;.prj
 :ask_again
 echo.
 set "answer="
@@ -72,10 +88,12 @@ if errorlevel 2 goto ask_again_why
 if errorlevel 1 goto ask_nothing
 call :link %answer%
 set "status=%errorlevel%"
+if exist "%answer_file%" del "%answer_file%"
 goto ask_end
 :ask_again_why
 if defined bad goto ask_again_bad
-echo Write each extension as a dot and then letters, digits, _ or -, apart by blanks.
+echo Write each extension as a dot and then letters, digits, _ or -, apart by
+echo blanks or ;.
 goto ask_again
 :ask_again_bad
 setlocal EnableDelayedExpansion
@@ -83,8 +101,8 @@ echo !bad! is not an extension: write a dot and then letters, digits, _ or -.
 endlocal
 goto ask_again
 :ask_nothing
-echo Nothing was linked. To link project files later, choose "Link project files to zerudud"
-echo in the Start menu, or run: zerudud-associate.cmd .proj
+echo Nothing was linked. To link project files later, choose "Link project
+echo files to zerudud" in the Start menu, or run: zerudud-associate.cmd .proj
 set "status=0"
 :ask_end
 echo.
@@ -93,17 +111,21 @@ pause >nul
 exit /b %status%
 
 rem check_answer: errorlevel 0 when the answer is a list of extensions, 1 when it is empty or
-rem blank, 2 when it is not a list of extensions (with bad set when one word is not).
+rem holds only blanks, tabs and ;, 2 when it is not a list of extensions (with bad set when one
+rem word is not). Enter alone leaves the answer undefined, or under Wine defined and empty.
 :check_answer
 if not defined answer exit /b 1
 rem The answer is tested as quoted text, which a quote in it would end early: each quote becomes
-rem a '+', which is refused as well. Wine's cmd expands no !var:a=b!, so only %%var:a=b%% is used.
+rem a '+', which is refused as well. Wine's cmd expands no !var:a=b!, so only %%var:a=b%% is used,
+rem and never on a variable that is not defined: Wine then leaves text of the expression.
 set "probe=%answer:"=+%"
-set "probe=%probe: =%"
-set "probe=%probe:	=%"
+if defined probe set "probe=%probe: =%"
+if defined probe set "probe=%probe:	=%"
+if defined probe set "probe=%probe:;=%"
 if not defined probe exit /b 1
 for /f "delims=.%allowed%" %%c in (".%probe%") do exit /b 2
-rem Only allowed characters, blanks and tabs are left, so the answer can be read as arguments.
+rem Only allowed characters, blanks, tabs and ; are left, so the answer can be read as
+rem arguments: cmd takes a ; between them as a blank.
 call :check_extensions %answer%
 if errorlevel 1 exit /b 2
 exit /b 0
@@ -111,12 +133,13 @@ exit /b 0
 :help
 call :print_usage
 echo.
-echo Makes the project files whose names end in each .ext open with the zerududw.exe beside
-echo this script when you double-click them, for you alone (no administrator is needed), and
-echo adds "%explain_text%" to their menu, which shows what zerudud would do with a
-echo project. Another program's file type that an extension named is noted, and /remove gives
-echo the extension back to it. Started without arguments, it asks for the extensions. /remove
-echo takes back all it did.
+echo Makes the project files whose names end in each .ext open with the
+echo zerududw.exe beside this script when you double-click them, for you alone (no
+echo administrator is needed), and adds "%explain_text%" to their
+echo menu, which shows what zerudud would do with a project. Another program's file
+echo type that an extension named is noted, and /remove gives the extension back
+echo to it. Started without arguments, it asks for the extensions, apart by blanks
+echo or ;. /remove takes back all it did.
 exit /b 0
 
 :usage
@@ -129,9 +152,9 @@ call :print_usage 1>&2
 exit /b 2
 
 :print_usage
-echo Usage: zerudud-associate.cmd .ext [.ext ...]   link files ending in each .ext to zerudud
-echo        zerudud-associate.cmd                   ask for the extensions, then link them
-echo        zerudud-associate.cmd /remove           take back all it did
+echo Usage: zerudud-associate.cmd .ext [.ext ...]  link files ending in each .ext
+echo        zerudud-associate.cmd                  ask for the extensions, then link
+echo        zerudud-associate.cmd /remove          take back all it did
 exit /b 0
 
 rem check_extensions EXTENSION...: fails, with bad set to the first that is not one, unless each
@@ -176,7 +199,8 @@ echo Project files open with "!exe!".
 endlocal
 call :add_extensions %*
 if errorlevel 1 goto refused
-echo Their menu also offers "%explain_text%", which shows what zerudud would do with one.
+echo Their menu also offers "%explain_text%", which shows what
+echo zerudud would do with one.
 exit /b 0
 
 :missing
@@ -186,14 +210,15 @@ endlocal
 exit /b 1
 
 :refused
-echo The registry refused a change, so not all was done. Run the script again, or run>&2
-echo zerudud-associate.cmd /remove to take back what was done.>&2
+echo The registry refused a change, so not all was done. Run the script again, or>&2
+echo run zerudud-associate.cmd /remove to take back what was done.>&2
 exit /b 1
 
 :add_extensions
 if "%~1"=="" exit /b 0
 call :default_value "%classes%\%~1"
-if "%value%"=="%progid%" goto add_extension
+if errorlevel 1 exit /b 1
+if "%value%"=="%progid%" goto add_extension_linked
 if "%value%"=="-" goto forget_replaced
 rem Another program's file type: recorded, so that /remove can give the extension back to it.
 reg add "%replaced%" /v "%~1" /d "%value%" /f >nul
@@ -202,12 +227,16 @@ echo Files ending in %~1 opened with %value%; they now open with zerudud.
 goto add_extension
 rem A record left from an earlier link would give the extension to a program it no longer names.
 :forget_replaced
-reg query "%replaced%" /v "%~1" >nul 2>&1
+call :query "%replaced%" /v "%~1"
+if errorlevel 2 exit /b 1
 if errorlevel 1 goto add_extension_said
 reg delete "%replaced%" /v "%~1" /f >nul
 if errorlevel 1 exit /b 1
 :add_extension_said
 echo Files ending in %~1 now open with zerudud.
+goto add_extension
+:add_extension_linked
+echo Files ending in %~1 already open with zerudud.
 :add_extension
 reg add "%classes%\%~1" /ve /d "%progid%" /f >nul
 if errorlevel 1 exit /b 1
@@ -218,21 +247,27 @@ goto add_extensions
 
 :remove
 set "removed=0"
-reg query "%classes%" >nul 2>&1
+call :query "%classes%"
+if errorlevel 2 goto refused
 if errorlevel 1 goto remove_progid
-for /f "delims=" %%k in ('reg query "%classes%" 2^>nul') do (
+rem The list of keys is kept apart: each extension's own readings take answer_file.
+copy /y "%answer_file%" "%answer_file%.keys" >nul
+for /f "usebackq delims=" %%k in ("%answer_file%.keys") do (
   call :remove_extension "%%k"
-  if errorlevel 1 goto refused
+  if errorlevel 1 goto remove_refused
 )
+del "%answer_file%.keys"
 :remove_progid
-reg query "%classes%\%progid%" >nul 2>&1
+call :query "%classes%\%progid%"
+if errorlevel 2 goto refused
 if errorlevel 1 goto remove_record
 reg delete "%classes%\%progid%" /f >nul
 if errorlevel 1 goto refused
 echo Removed the file type %progid%, with its Open and Explain commands.
 set /a removed+=1
 :remove_record
-reg query "%replaced%" >nul 2>&1
+call :query "%replaced%"
+if errorlevel 2 goto refused
 if errorlevel 1 goto removed
 reg delete "%replaced%" /f >nul
 if errorlevel 1 goto refused
@@ -241,6 +276,9 @@ if errorlevel 1 goto refused
 :removed
 if "%removed%"=="0" echo Nothing to remove: no project files are linked to zerudud.
 exit /b 0
+:remove_refused
+del "%answer_file%.keys"
+goto refused
 
 rem remove_extension LINE: LINE is one line of "reg query" for the classes key; when it names
 rem an extension key, the ProgID's value in its OpenWithProgids is deleted, and its default
@@ -251,7 +289,8 @@ set "key=%~1"
 set "name=%key:*\Software\Classes\=%"
 if not "%name:~0,1%"=="." exit /b 0
 set "listed=no"
-reg query "%key%\OpenWithProgids" /v "%progid%" >nul 2>&1
+call :query "%key%\OpenWithProgids" /v "%progid%"
+if errorlevel 2 exit /b 1
 if errorlevel 1 goto remove_default
 reg delete "%key%\OpenWithProgids" /v "%progid%" /f >nul
 if errorlevel 1 exit /b 1
@@ -260,6 +299,7 @@ call :delete_if_empty "%key%\OpenWithProgids"
 if errorlevel 1 exit /b 1
 :remove_default
 call :default_value "%key%"
+if errorlevel 1 exit /b 1
 if "%value%"=="%progid%" goto remove_ours
 if "%listed%"=="no" exit /b 0
 set /a removed+=1
@@ -268,6 +308,7 @@ goto remove_if_empty
 :remove_ours
 set /a removed+=1
 call :read_value "%replaced%" /v "%name%"
+if errorlevel 1 exit /b 1
 if "%value%"=="-" goto remove_default_value
 reg add "%key%" /ve /d "%value%" /f >nul
 if errorlevel 1 exit /b 1
@@ -281,20 +322,37 @@ echo Files ending in %name% no longer open with zerudud.
 call :delete_if_empty "%key%"
 exit /b %errorlevel%
 
+rem query ARGUMENT...: "reg query ARGUMENT...", its answer (or reg's message) in answer_file.
+rem errorlevel 0 when the key or value is there, 1 when reg says that it is not, 2 when reg
+rem said nothing in five readings a second apart: Wine's reg now and then ends with status 1
+rem and says nothing, for a key that is there.
+:query
+set "tries=0"
+:query_again
+reg query %* >"%answer_file%" 2>&1
+if not errorlevel 1 exit /b 0
+for /f "usebackq delims=" %%l in ("%answer_file%") do exit /b 1
+set /a tries+=1
+if %tries% geq 5 exit /b 2
+ping -n 2 127.0.0.1 >nul
+goto query_again
+
 rem default_value KEY: sets value to the key's default value; "-" when it has none or it is empty.
+rem errorlevel 1 when the registry could not be read.
 :default_value
 call :read_value "%~1" /ve
-exit /b 0
+exit /b %errorlevel%
 
 rem read_value KEY /ve | KEY /v NAME: sets value to the data of the value, as "reg query" shows
 rem it; "-" when there is none or it is empty. The last line of the query is the value's: name,
 rem type and data apart by four blanks. Only the data is read, since the name "(Default)"
-rem depends on the display language.
+rem depends on the display language. errorlevel 1 when the registry could not be read.
 :read_value
 set "value=-"
-reg query %* >nul 2>&1
+call :query %*
+if errorlevel 2 exit /b 1
 if errorlevel 1 exit /b 0
-for /f "tokens=*" %%l in ('reg query %* 2^>nul') do set "value=%%l"
+for /f "usebackq tokens=*" %%l in ("%answer_file%") do set "value=%%l"
 set "value=%value:*REG_SZ    =%"
 if not defined value set "value=-"
 if "%value%"=="(value not set)" set "value=-"
@@ -303,12 +361,13 @@ exit /b 0
 rem delete_if_empty KEY: deletes KEY, named in full (HKEY_CURRENT_USER\...), when "reg query"
 rem lists nothing in it: no value, no subkey (it lists the key's own name only above values).
 :delete_if_empty
-reg query "%~1" >nul 2>&1
+call :query "%~1"
+if errorlevel 2 exit /b 1
 if errorlevel 1 exit /b 0
 set "left=0"
 setlocal EnableDelayedExpansion
 set "self=%~1"
-for /f "delims=" %%l in ('reg query "%~1" 2^>nul') do (
+for /f "usebackq delims=" %%l in ("%answer_file%") do (
   set "line=%%l"
   if /i not "!line!"=="!self!" set /a left+=1
 )

@@ -68,9 +68,9 @@ ask() {
   associate "$app"
   : >"$work/in"
 }
-usage='Usage: zerudud-associate.cmd .ext [.ext ...]   link files ending in each .ext to zerudud
-       zerudud-associate.cmd                   ask for the extensions, then link them
-       zerudud-associate.cmd /remove           take back all it did'
+usage='Usage: zerudud-associate.cmd .ext [.ext ...]  link files ending in each .ext
+       zerudud-associate.cmd                  ask for the extensions, then link
+       zerudud-associate.cmd /remove          take back all it did'
 # not_one EXTENSION: what the script says of an argument that is not an extension.
 not_one() { echo "$1 is not an extension: write a dot and then letters, digits, _ or -."; }
 
@@ -144,7 +144,8 @@ Files ending in .zproj now open with zerudud.
 Files ending in .zp2 opened with Old.Type; they now open with zerudud.
 Files ending in .shared now open with zerudud.
 Files ending in .taken opened with Other.Type; they now open with zerudud.
-Their menu also offers \"Explain with zerudud-check\", which shows what zerudud would do with one." \
+Their menu also offers \"Explain with zerudud-check\", which shows what
+zerudud would do with one." \
   "$out"
 expect "the command" "\"$(winpath "$app")\\zerududw.exe\" \"%1\"" \
   "$(default_value "$classes\\$progid\\shell\\open\\command")"
@@ -216,32 +217,63 @@ expect "a second /remove: nothing to do" "0 /Nothing to remove: no project files
 echo "== started without arguments: it asks"
 question='Extensions (Enter alone links none): '
 closing=$'\nPress a key to close.'
-nothing_linked='Nothing was linked. To link project files later, choose "Link project files to zerudud"
-in the Start menu, or run: zerudud-associate.cmd .proj'
-ask ""
-expect "an empty answer: status" 0 "$status"
-expect "an empty answer: it says how to link later" "$question$nothing_linked
+nothing_linked='Nothing was linked. To link project files later, choose "Link project
+files to zerudud" in the Start menu, or run: zerudud-associate.cmd .proj'
+# Enter alone in a console ends the line with CR LF, after which Wine's set /p leaves the answer
+# defined and empty; blanks, tabs and ; alone are no answer either.
+for answer in $'\r' $' \t;\r'; do
+  name="the answer $(printf '%q' "$answer")"
+  ask "$answer"
+  expect "$name: status" 0 "$status"
+  expect "$name: no answer, and it says how to link later" "$question$nothing_linked
 $closing" "$(sed -n "/^$question/,\$p" <<<"$out")"
-expect "an empty answer: no ProgID" no "$(has "$classes\\$progid")"
+  expect "$name: no ProgID" no "$(has "$classes\\$progid")"
+done
+associate "$app" /?
+expect "/?: status" 0 "$status"
+expect "its lines and those of the question fit an 80-column console" "" \
+  "$(awk 'length > 79' <<<"$out"$'\n'"$nothing_linked")"
 ask "proj"
 expect "a bad answer: it asks again, then there is no answer" "$question$(not_one proj)
 
 $question$nothing_linked
 $closing" "$(sed -n "/^$question/,\$p" <<<"$out")"
 expect "a bad answer: no ProgID" no "$(has "$classes\\$progid")"
-ask $'.pa  .pb\t.pc'
-expect "two blanks and a tab between: status" 0 "$status"
-for extension in .pa .pb .pc; do
+ask $'.pa  .pb\t.pc;.pd; .pe\r'
+expect "blanks, a tab and ; between: status" 0 "$status"
+for extension in .pa .pb .pc .pd .pe; do
   expect "$extension names the ProgID" "$progid" "$(default_value "$classes\\$extension")"
 done
 expect "the Explain verb's command" "$explain" \
   "$(default_value "$classes\\$progid\\shell\\explain\\command")"
 expect "it ends by asking for a key" "$closing" "$(tail -n 2 <<<"$out")"
+associate "$app" .pa
+expect "an extension linked before: it says so" "Files ending in .pa already open with zerudud." \
+  "$(grep '^Files ending in' <<<"$out")"
 associate "$app" /remove
 expect "/remove after it: status" 0 "$status"
-for key in "$progid" .pa .pb .pc; do
+for key in "$progid" .pa .pb .pc .pd .pe; do
   expect "/remove after it: $key gone" no "$(has "$classes\\$key")"
 done
+
+echo "== from a folder whose name holds & and %, started there"
+odd="$work/R&D tools (50%)"
+mkdir -p "$odd"
+cp "$app"/* "$odd/"
+status=0
+(cd "$odd" && "$wine" cmd /c zerudud-associate.cmd .zodd </dev/null >"$work/out" 2>"$work/err") ||
+  status=$?
+expect "status" 0 "$status"
+expect "nothing on standard error" "" "$(tr -d '\r' <"$work/err")"
+command=$(default_value "$classes\\$progid\\shell\\open\\command")
+program=${command#\"}
+program=${program%%\"*}
+expect "the open command names the zerududw.exe in that folder" yes \
+  "$([ "$("$wine" winepath -u "$program" | tr -d '\r')" -ef "$odd/zerududw.exe" ] && echo yes)"
+expect ".zodd names the ProgID" "$progid" "$(default_value "$classes\\.zodd")"
+associate "$app" /remove
+expect "/remove: status" 0 "$status"
+expect "/remove: .zodd gone" no "$(has "$classes\\.zodd")"
 
 if [ "$failures" -ne 0 ]; then
   echo "associate_test.sh: $failures check(s) failed" >&2

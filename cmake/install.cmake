@@ -13,10 +13,10 @@
 #   share/doc/zerudud/   README.md and LICENSE
 #
 # The sample settings (packaging/linux/ZERUDUD.ini, with Linux commands; the Windows packages
-# take example/ZERUDUD.ini) are installed only where no ZERUDUD.ini is yet: an install never
-# overwrites a user's settings. Without DESTDIR (an install straight into its place), the MIME
-# and desktop databases of the prefix are brought up to date where their tools exist; a staged
-# install (DESTDIR, as for packages) leaves that to the package manager.
+# take packaging/windows/ZERUDUD.ini) are installed only where no ZERUDUD.ini is yet: an
+# install never overwrites a user's settings. Without DESTDIR (an install straight into its
+# place), the MIME and desktop databases of the prefix are brought up to date where their tools
+# exist; a staged install (DESTDIR, as for packages) leaves that to the package manager.
 
 if(WIN32)
   return()

@@ -41,15 +41,16 @@ check_start "tar.gz: by the full path of bin/zerudud" "$work/tools" "$project" \
 check_start "tar.gz: by bare name through PATH" "$work/tools" "$project" \
   env PATH="$unpacked/bin:$PATH" zerudud
 
-# The zip: the Windows programs built, the sample settings with CR LF line ends, the
-# association script when there is one, the README and the licence, under zerudud-VERSION/.
+# The zip: the Windows programs built, the Windows sample settings and the user's README with
+# CR LF line ends, the association script when there is one and the licence, under
+# zerudud-VERSION/.
 zip=$dist/zerudud-$version-windows-x86.zip
 windows_build=$source_dir/build/mingw-i686
 {
   top=zerudud-$version
   echo "$top/"
   echo "$top/LICENSE"
-  echo "$top/README.md"
+  echo "$top/README.txt"
   echo "$top/ZERUDUD.ini"
   [ ! -f "$source_dir/src/windows/zerudud-associate.cmd" ] || echo "$top/zerudud-associate.cmd"
   [ ! -f "$windows_build/zerudud-check.exe" ] || echo "$top/zerudud-check.exe"
@@ -61,7 +62,7 @@ check "zip: the files" same_text "$work/want" "$work/got"
 unzip -p "$zip" "zerudud-$version/zerudud.exe" >"$work/zerudud.exe"
 check "zip: the 32-bit build's zerudud.exe" cmp "$windows_build/zerudud.exe" "$work/zerudud.exe"
 unzip -p "$zip" "zerudud-$version/ZERUDUD.ini" >"$work/zip.ini"
-sed 's/$/\r/' "$source_dir/example/ZERUDUD.ini" >"$work/crlf.ini"
+sed 's/$/\r/' "$source_dir/packaging/windows/ZERUDUD.ini" >"$work/crlf.ini"
 check "zip: the sample settings with CR LF" cmp "$work/crlf.ini" "$work/zip.ini"
 
 # The Windows Installer package (tests/windows/msi_test.sh installs one under Wine): the

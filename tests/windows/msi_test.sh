@@ -11,17 +11,22 @@
 # - the tables: no elevation in the summary, the per-user folder, every registry row under HKCU,
 #   the uninstall entry's properties;
 # - the pages (setup_probe.cpp, on a display: Xvfb when there is none): a faulty list of
-#   extensions typed ends on the page that says so, with nothing written;
+#   extensions typed is named on its page, which stays, and nothing is written;
 # - the install with /qn: the files in the per-user folder, the keys as written, the explain
 #   verb, another program's key of an extension left as it was, none of ours under HKLM, the
 #   Start menu shortcuts, the uninstall entry, and the installed programs run by the commands
-#   the keys hold (when Wine here runs the programs' code: 32-bit needs a kernel that runs it);
+#   the keys hold, with the sample settings first (when Wine here runs the programs' code: 32-bit
+#   needs a kernel that runs it);
+# - the same version run again: with /qn and other extensions, and through its maintenance page
+#   (Change, with the extensions linked from the last page; Repair): the extensions no longer
+#   named taken back, the new ones registered, the user's settings kept;
 # - the upgrade through the pages: the list of the install before in the field, emptied there
-#   to link none, the user's settings kept, Notepad on them from the last page, the earlier version
-#   gone;
-# - the installed zerudud-associate.cmd linking .proj, which named another program's type;
-# - the uninstall: nothing left but the user's settings, no key of ours, the Start menu folder
-#   gone, and the other program's default that the script replaced back.
+#   to register none, the user's settings kept, Notepad on them from the last page, the earlier
+#   version gone, and the extensions that zerudud-associate.cmd linked still linked, with the
+#   programs they replaced, without linking again by hand;
+# - the uninstall through the maintenance page: nothing left but the user's settings, no key of
+#   ours, the Start menu folder gone, and the other program's defaults that the links replaced
+#   back.
 # Everything happens in a fresh temporary folder with a Wine session of its own, removed after.
 set -euo pipefail
 
@@ -111,17 +116,14 @@ registry_rows=$(
     Registration
   row 'Software\zerudud' Extensions '[EXTENSIONS]' Registration
   row 'Software\zerudud' StartMenu zerudud StartMenu
-  for slot in 1 2 3 4 5 6 7 8; do
-    row "Software\\Classes\\[EXT$slot]\\OpenWithProgids" ZeruDud.Project '' "Extension$slot"
-  done
 )
+# The extensions' rows are added in each run (extensions.js).
 expect "the registry rows" "$(sort <<<"$registry_rows")" "$(table Registry | cut -f 2- | sort)"
-expect "the extension components' conditions" "EXT1 EXT2 EXT3 EXT4 EXT5 EXT6 EXT7 EXT8" \
-  "$(table Component | awk -F '\t' '$1 ~ /^Extension/ { print $5 }' | paste -sd ' ' -)"
 expect "the settings: permanent, never overwritten" "144" \
   "$(table Component | awk -F '\t' '$1 == "Settings" { print $4 }')"
-# The icon of the uninstall entry is the open program's own, under its name.
-expect "the uninstall entry's properties" "ARPNOMODIFY	1|ARPPRODUCTICON	$open" \
+# The icon of the uninstall entry is the open program's own, under its name; its Modify opens
+# the maintenance page.
+expect "the uninstall entry's properties" "ARPPRODUCTICON	$open" \
   "$(table Property | grep '^ARP' | paste -sd '|' -)"
 msiinfo extract "$first" "Icon.$open" >"$work/icon"
 expect "the icon's data: the open program" same "$(cmp -s "$work/icon" "$programs/$open" && echo same)"
@@ -158,11 +160,17 @@ uninstall_entry() {
   present "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$code" \
     "HKLM\\Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$code"
 }
-# pages PACKAGE EXTENSIONS OPEN: goes through PACKAGE's pages (setup_probe.cpp); sets `seen`.
+# pages PACKAGE STEP...: goes through PACKAGE's pages (setup_probe.cpp), answering each with its
+# STEP; sets `seen` to what the probe says, without the lines of the programs the pages start.
 pages() {
+  local package=$1
+  shift
   seen=$("$wine" "$work/setup_probe.exe" install \
-    "msiexec /i $(winpath "$1") /l*v $(winpath "$work/msiexec.log")" "$2" "$3" | tr -d '\r')
+    "msiexec /i $(winpath "$package") /l*v $(winpath "$work/msiexec.log")" "$@" | tr -d '\r' |
+    grep -E '^(page:|text: |edit: |checkbox |button: |typed: |press: |notepad: |exit |no |timeout)')
 }
+# page TITLE: the lines of the page in `seen` that begins with the text TITLE, to its press.
+page() { sed -n "/^text: $1\$/,/^press: /p" <<<"$seen"; }
 # naming: every value under HKCU\Software\Classes whose data names the file type.
 naming() {
   reg_query "$classes" /s |
@@ -182,12 +190,16 @@ appdata=$("$wine" cmd /c 'echo %APPDATA%' | tr -d '\r')
 menu=$("$wine" winepath -u "$appdata\\Microsoft\\Windows\\Start Menu\\Programs\\zerudud" | tr -d '\r')
 menu=${menu%/}
 
-# Another program's type for .prj, which the package must leave as it is.
-"$wine" reg add "$classes\\.prj" /ve /d Other.Type /f >/dev/null
+# Other programs' types for .proj and .prj, which the package must leave as they are.
+"$wine" reg add "$classes\\.proj" /ve /d Other.Type /f >/dev/null
+"$wine" reg add "$classes\\.prj" /ve /d Prj.Type /f >/dev/null
 
-echo "== a faulty extension list, typed on the installer's page, is refused"
-pages "$first" '.proj;prj' no
-expect "the pages, the last one saying why" "page:
+echo "== a faulty extension list, typed on the installer's page, is named there"
+pages "$first" Next 'type:.proj; prj|Install' OK Cancel
+extensions_page='text: Your project files
+text: Write the extensions of your project files, separated by ;, for example .proj;.prj. Windows then offers zerudud to open them.'
+later='text: You can leave the field empty and link them later: choose "Link project files to zerudud" in the zerudud folder of the Start menu.'
+expect "the pages: the slip named over the page of extensions, which stays" "page:
 text: Install zerudud
 text: zerudud opens each project file in the tool of its family, as your settings file says.
 text: It is installed for you alone, into %LOCALAPPDATA%\\Programs\\zerudud ($installed\\). You need no administrator for this.
@@ -195,22 +207,28 @@ button: Next
 button: Cancel
 press: Next
 page:
-text: Your project files
-text: Write the extensions of your project files, separated by ; (eight at most), for example .proj;.prj. Windows then offers zerudud to open them.
+$extensions_page
 edit: 
-text: You can leave the field empty and link them later: choose \"Link project files to zerudud\" in the zerudud folder of the Start menu.
+$later
 button: Back
 button: Install
 button: Cancel
-typed: .proj;prj
+typed: .proj; prj
 press: Install
 page:
-text: zerudud was not installed
-text: Nothing was changed. If you wrote extensions, each must be a dot and then letters, digits, _ or -, eight at most, separated by ;. Then start the installer again.
-button: Close
-press: Close
+text: \"prj\" is not an extension: write a dot and then letters, digits, _ or -, as in .proj, and separate the extensions by ;.
+button: OK
+press: OK
+page:
+$extensions_page
+edit: .proj; prj
+$later
+button: Back
+button: Install
+button: Cancel
+press: Cancel
 notepad: none
-exit 1603" "$seen"
+exit 1602" "$seen"
 expect "no folder" "no" "$([ -e "$folder" ] && echo yes || echo no)"
 expect "no file type" "(no key)" "$(value "$classes\\$progid")"
 
@@ -220,10 +238,10 @@ expect "status" 0 "$status"
 expect "the files" "$(printf '%s\n' LICENSE README.txt ZERUDUD.ini zerudud-associate.cmd \
   zerudud-check.exe zerudud.exe "$open" | sort -u | paste -sd ' ' -)" \
   "$(files "$folder")"
-expect "the settings as shipped" "$(sed 's/\r*$/\r/' "$here/../../example/ZERUDUD.ini")" \
+expect "the Windows sample settings" "$(sed 's/\r*$/\r/' "$here/../../packaging/windows/ZERUDUD.ini")" \
   "$(cat "$folder/ZERUDUD.ini")"
-expect "the readme, as text with CR LF" "$(sed 's/\r*$/\r/' "$here/../../README.md")" \
-  "$(cat "$folder/README.txt")"
+expect "the user's readme, as text with CR LF" \
+  "$(sed 's/\r*$/\r/' "$here/../../packaging/windows/README.txt")" "$(cat "$folder/README.txt")"
 expect "the type name" "zerudud project" "$(value "$classes\\$progid")"
 expect "the open command" "\"$installed\\$open\" \"%1\"" \
   "$(value "$classes\\$progid\\shell\\open\\command")"
@@ -232,12 +250,19 @@ expect "the explain verb's text" "Explain with zerudud-check" \
   "$(value "$classes\\$progid\\shell\\explain")"
 expect "the explain command" "\"$installed\\zerudud-check.exe\" \"%1\"" \
   "$(value "$classes\\$progid\\shell\\explain\\command")"
-for extension in .proj .prj; do
-  expect "$extension offers the type (an empty value)" "" \
-    "$(value "$classes\\$extension\\OpenWithProgids" "$progid")"
-done
-expect ".proj has no default type of ours" "(no value)" "$(value "$classes\\.proj")"
-expect ".prj keeps the other program's type" Other.Type "$(value "$classes\\.prj")"
+# offered EXTENSION...: "yes" or "no" for each EXTENSION: its OpenWithProgids lists the type.
+offered() {
+  local extension
+  for extension in "$@"; do
+    case $(value "$classes\\$extension\\OpenWithProgids" "$progid") in
+      "(no key)" | "(no value)") echo "$extension no" ;;
+      *) echo "$extension yes" ;;
+    esac
+  done | paste -sd ' ' -
+}
+expect ".proj and .prj offer the type" ".proj yes .prj yes" "$(offered .proj .prj)"
+expect "their defaults the other programs'" "Other.Type Prj.Type" \
+  "$(value "$classes\\.proj") $(value "$classes\\.prj")"
 expect "the list saved, cleaned" ".proj;.prj" "$(value 'HKCU\Software\zerudud' Extensions)"
 expect "nothing of ours under HKLM" "" "$(present "HKLM\\Software\\Classes\\$progid" \
   'HKLM\Software\Classes\.proj\OpenWithProgids' 'HKLM\Software\Classes\.prj\OpenWithProgids' \
@@ -254,7 +279,8 @@ shortcut() {
 expect "zerudud settings: Notepad on the settings" \
   "target: C:\\windows\\notepad.exe|arguments: \"$installed\\ZERUDUD.ini\"|folder: $installed\\" \
   "$(shortcut 'zerudud settings')"
-expect "zerudud readme" "target: $installed\\README.txt|arguments: |folder: $installed\\" \
+expect "zerudud readme: Notepad on the readme" \
+  "target: C:\\windows\\notepad.exe|arguments: \"$installed\\README.txt\"|folder: $installed\\" \
   "$(shortcut 'zerudud readme')"
 expect "Link project files to zerudud: the script, without arguments" \
   "target: $installed\\zerudud-associate.cmd|arguments: |folder: $installed\\" \
@@ -263,7 +289,7 @@ expect "Link project files to zerudud: the script, without arguments" \
 echo "== the uninstall entry"
 entry=$(uninstall_entry "$first")
 expect "the install location" "$installed\\" "$(value "$entry" InstallLocation)"
-expect "no Modify" 0x1 "$(value "$entry" NoModify)"
+expect "Modify offered" "(no value)" "$(value "$entry" NoModify)"
 # Windows writes DisplayIcon from ARPPRODUCTICON (see the tables); Wine 8 keeps the icon as the
 # product's ProductIcon only, a copy of the open program in the user's installer cache.
 icon=$(reg_query 'HKCU\Software\Microsoft\Installer\Products' /s |
@@ -272,10 +298,7 @@ expect "the product's icon: the open program" same \
   "$(cmp -s "$("$wine" winepath -u "$icon" | tr -d '\r')" "$programs/$open" && echo same)"
 
 echo "== the installed programs, by the commands the keys hold"
-cp "$recorder_exe" "$work/recorder.exe"
-printf 'ZUD_OVOD_TOLV = %s edited\r\n' "$(winpath "$work/recorder.exe")" >"$folder/ZERUDUD.ini"
 printf '<cpu>TOLV\r\n' >"$work/blinky.proj"
-edited=$(cat "$folder/ZERUDUD.ini")
 project=$(winpath "$work/blinky.proj")
 # run VERB: runs the command of VERB with the project, as Explorer would; prints its output.
 run() {
@@ -287,6 +310,17 @@ run() {
   "$wine" "$program" "$project" </dev/null 2>&1 | tr -d '\r'
 }
 if [ "$runs" = yes ]; then
+  # The sample settings name no tool, so that the first project says what to add (the Explain
+  # report; the launcher's own message), not that a program is not found.
+  expect "the first project, with the sample settings: no tool configured" \
+    "status -6: no tool is configured for the project's family" \
+    "$(run explain | grep '^status ')"
+  status=0
+  out=$("$wine" "$folder/zerudud.exe" "$project" </dev/null 2>&1) || status=$?
+  expect "the launcher says so, and nothing of the settings" \
+    "250 TOOL NOT IDENTIFIED, CAN'T LAUNCH PROJECT" "$status $(tr -d '\r' <<<"$out")"
+  cp "$recorder_exe" "$work/recorder.exe"
+  printf 'ZUD_OVOD_TOLV = %s edited\r\n' "$(winpath "$work/recorder.exe")" >"$folder/ZERUDUD.ini"
   export ZERUDUD_E2E_RECORD
   ZERUDUD_E2E_RECORD=$(winpath "$work/record")
   run open >/dev/null
@@ -301,60 +335,108 @@ if [ "$runs" = yes ]; then
     "$(run explain | grep -qF "$installed\\ZERUDUD.ini" && echo yes)"
 else
   echo "  skip the installed programs: Wine here runs no 32-bit code"
+  printf 'ZUD_OVOD_TOLV = edited\r\n' >"$folder/ZERUDUD.ini"
 fi
+edited=$(cat "$folder/ZERUDUD.ini")
+
+echo "== the same version again with /qn and EXTENSIONS=\".a;.prj\""
+msiexec /i "$(winpath "$first")" 'EXTENSIONS=.a;.prj'
+expect "status" 0 "$status"
+expect ".proj, no longer named, taken back; .a added" ".proj no .a yes .prj yes" \
+  "$(offered .proj .a .prj)"
+expect "the defaults as they were" "Other.Type Prj.Type" \
+  "$(value "$classes\\.proj") $(value "$classes\\.prj")"
+expect "the new list saved" ".a;.prj" "$(value 'HKCU\Software\zerudud' Extensions)"
+expect "the user's settings kept" "$edited" "$(cat "$folder/ZERUDUD.ini")"
+
+echo "== the maintenance page: Change, back to .proj;.prj, linked from the last page"
+pages "$first" Change 'type:.proj;.prj|Change' \
+  'tick:Open .proj;.prj files with zerudud by double-click|Finish'
+expect "the maintenance page" "text: Change, repair or remove zerudud
+text: zerudud $version is installed for you.
+button: Change
+text: Choose the extensions of your project files for which Windows offers zerudud.
+button: Repair
+text: Put the programs, Start menu entries and keys of zerudud back as installed. Your settings file stays as you wrote it.
+button: Remove
+text: Remove zerudud, its keys and the links of your project files. Your settings file stays.
+button: Cancel
+press: Change" "$(page 'Change, repair or remove zerudud')"
+expect "the page of extensions, with the list installed and a Change button" "edit: .a;.prj
+button: Back
+button: Change
+button: Cancel
+typed: .proj;.prj" "$(page 'Your project files' | grep -E '^(edit|button|typed): ')"
+expect "the last page" "text: The extensions are changed
+text: Write the tools of your project families in your settings file:
+text: $installed\\ZERUDUD.ini
+checkbox [ ]: Open the settings file
+text: Windows offers zerudud under Open with for .proj;.prj files. To have a double-click open them in zerudud, tick the box below, or choose \"Link project files to zerudud\" in the zerudud folder of the Start menu later.
+checkbox [x]: Open .proj;.prj files with zerudud by double-click
+button: Finish
+press: Finish" "$(page 'The extensions are changed' | tail -n 8)"
+expect "exit" "exit 0" "$(tail -n 1 <<<"$seen")"
+expect ".a taken back" ".proj yes .a no .prj yes" "$(offered .proj .a .prj)"
+expect "both linked: their defaults name the type" "$progid $progid" \
+  "$(value "$classes\\.proj") $(value "$classes\\.prj")"
+expect "the programs they replaced recorded" "Other.Type Prj.Type" \
+  "$(value 'HKCU\Software\zerudud\Replaced' .proj) $(value 'HKCU\Software\zerudud\Replaced' .prj)"
+
+echo "== the maintenance page: Repair"
+rm "$folder/zerudud.exe"
+pages "$first" Repair Finish
+expect "the last page" "text: zerudud is repaired" "$(grep -m 1 '^text: zerudud is' <<<"$seen")"
+expect "exit" "exit 0" "$(tail -n 1 <<<"$seen")"
+expect "the program put back" yes "$([ -f "$folder/zerudud.exe" ] && echo yes)"
+expect "the user's settings kept" "$edited" "$(cat "$folder/ZERUDUD.ini")"
 
 echo "== upgrade to 99.0 through the pages, the field emptied, the settings opened at the end"
-pages "$second" '' yes
+pages "$second" Next 'type:|Install' 'tick:Open the settings file|Finish'
+expect "the first page says it upgrades" "text: Upgrade zerudud
+text: It replaces the version installed now. Your settings file stays as you wrote it, and the project files you linked to zerudud stay linked." \
+  "$(page 'Upgrade zerudud' | grep -E '^text: (Upgrade|It replaces)')"
 expect "the extensions page starts with the list of the install before" "edit: .proj;.prj" \
   "$(grep '^edit: ' <<<"$seen")"
-expect "the last page names the settings file" "page:
-text: zerudud is installed
+expect "the last page says so and names the settings file" "text: zerudud is upgraded
 text: Write the tools of your project families in your settings file:
 text: $installed\\ZERUDUD.ini
-text: The zerudud folder of the Start menu opens it again, and the readme.
-checkbox [ ]: Open the settings file
-button: Finish
-page:
-text: zerudud is installed
-text: Write the tools of your project families in your settings file:
-text: $installed\\ZERUDUD.ini
-text: The zerudud folder of the Start menu opens it again, and the readme.
 checkbox [x]: Open the settings file
+text: To have a double-click open your project files in zerudud, choose \"Link project files to zerudud\" in the zerudud folder of the Start menu.
 button: Finish
 press: Finish
 notepad: ZERUDUD.ini - Notepad
-exit 0" "$(sed -n '/^text: zerudud is installed/,$p' <<<"$seen" | sed '1i page:')"
+exit 0" "$(tail -n 9 <<<"$seen")"
 expect "the user's settings kept" "$edited" "$(cat "$folder/ZERUDUD.ini")"
 expect "the programs there" "yes" "$([ -f "$folder/zerudud.exe" ] && echo yes)"
-expect "typed: none" "typed: " "$(grep '^typed: ' <<<"$seen")"
 expect "no list saved" "" "$(value 'HKCU\Software\zerudud' Extensions)"
-for extension in .proj .prj; do
-  expect "$extension no longer offers the type" "(no key)" \
-    "$(value "$classes\\$extension\\OpenWithProgids" "$progid")"
-done
 expect "the earlier version removed" "" "$(uninstall_entry "$first")"
 expect "the new one there" "$([ -n "$(uninstall_entry "$second")" ] && echo there)" there
+# The links of zerudud-associate.cmd stay, whatever the removal of the earlier version did
+# (Wine 8 removes it without UPGRADINGPRODUCTCODE, so that its RemoveLinks runs).
+expect "the links kept: the defaults name the type" "$progid $progid" \
+  "$(value "$classes\\.proj") $(value "$classes\\.prj")"
+expect "the programs they replaced still recorded" "Other.Type Prj.Type" \
+  "$(value 'HKCU\Software\zerudud\Replaced' .proj) $(value 'HKCU\Software\zerudud\Replaced' .prj)"
+expect "the open command, of the new version" "\"$installed\\$open\" \"%1\"" \
+  "$(value "$classes\\$progid\\shell\\open\\command")"
+expect "the explain command" "\"$installed\\zerudud-check.exe\" \"%1\"" \
+  "$(value "$classes\\$progid\\shell\\explain\\command")"
 
-# The links are made after the upgrade: Wine 8 removes the earlier version without
-# UPGRADINGPRODUCTCODE, so there the removal of an upgrade takes them back as an uninstall does.
-echo "== the installed zerudud-associate.cmd links .proj, whose default was another program's"
-"$wine" reg add "$classes\\.proj" /ve /d Other.Type /f >/dev/null
-status=0
-"$wine" cmd /c "$installed\\zerudud-associate.cmd" .proj >/dev/null 2>&1 </dev/null || status=$?
-expect "status" 0 "$status"
-expect ".proj names the type" "$progid" "$(value "$classes\\.proj")"
-expect "the replaced default recorded" Other.Type "$(value 'HKCU\Software\zerudud\Replaced' .proj)"
-
-echo "== uninstall"
-msiexec /x "$(winpath "$second")"
-expect "status" 0 "$status"
+echo "== uninstall through the maintenance page"
+pages "$second" Remove Finish
+expect "the last page" "text: zerudud is removed
+text: Your settings file stays: $installed\\ZERUDUD.ini. Delete the folder when you no longer want it.
+button: Finish
+press: Finish
+notepad: none
+exit 0" "$(sed -n '/^text: zerudud is removed/,$p' <<<"$seen")"
 expect "only the user's settings left" "ZERUDUD.ini" "$(files "$folder")"
 expect "the user's settings as edited" "$edited" "$(cat "$folder/ZERUDUD.ini")"
-expect "no key of ours" "" "$(present "$classes\\$progid" \
+expect "no key of ours" "" "$(present "$classes\\$progid" "$classes\\.proj\\OpenWithProgids" \
   "$classes\\.prj\\OpenWithProgids" 'HKCU\Software\zerudud')"
 expect "no value names the type" "" "$(naming)"
-expect ".proj's default the other program's again" Other.Type "$(value "$classes\\.proj")"
-expect ".prj keeps the other program's type" Other.Type "$(value "$classes\\.prj")"
+expect "the defaults the other programs' again" "Other.Type Prj.Type" \
+  "$(value "$classes\\.proj") $(value "$classes\\.prj")"
 expect "no Start menu folder" no "$([ -e "$menu" ] && echo yes || echo no)"
 expect "no uninstall entry" "" "$(uninstall_entry "$second")"
 

@@ -1,16 +1,18 @@
 // Goes through the installer's pages as a user does, and reads Start menu shortcuts:
-//   setup_probe install COMMAND_LINE EXTENSIONS OPEN
+//   setup_probe install COMMAND_LINE STEP...
 //   setup_probe link SHORTCUT
 // install starts COMMAND_LINE (msiexec /i PACKAGE) and waits for each page of it, a window titled
-// "zerudud setup". It prints the page's controls in reading order (top to bottom, left to right),
-// one line each: "text: ", "edit: ", "checkbox [ ]: " / "checkbox [x]: " or "button: " and the
-// text. Then it answers the page: on a page with an edit field it deletes what the field holds,
-// types EXTENSIONS (none when empty), prints "typed: " and the field, and presses Install; on one
-// with a checkbox it ticks the box when OPEN is "yes"; else it presses Next, or Finish, or Close.
-// When the installer has ended, it prints the title of the Notepad window that showed after it
-// (then closes it), or "notepad: none", and last "exit N", the installer's exit code. Output is
-// UTF-8; the whole run gives up after 120 s. link prints the shortcut's target, arguments and
-// working folder: "target: ", "arguments: ", "folder: " lines.
+// "zerudud setup" (a page, or a small one over it). It prints the page's controls in reading
+// order (top to bottom, left to right), one line each: "text: ", "edit: ", "checkbox [ ]: " /
+// "checkbox [x]: " or "button: " and the text. Then it answers the page with the next STEP: one
+// or more actions apart by '|', the last of them the name of the button to press. An action
+// "type:TEXT" deletes what the edit field holds, types TEXT (none when empty) and prints
+// "typed: " and the field; "tick:TEXT" clicks the checkbox of that text, then the page is
+// printed again. A page with no STEP left ends the run ("no step for this page"). When the
+// installer has ended, it prints the title of the Notepad window that showed after it (then
+// closes it), or "notepad: none", and last "exit N", the installer's exit code. Output is UTF-8;
+// the whole run gives up after 120 s. link prints the shortcut's target, arguments and working
+// folder: "target: ", "arguments: ", "folder: " lines.
 #include <windows.h>
 
 #include <shlobj.h>
@@ -140,38 +142,60 @@ void print(const std::vector<Control>& controls) {
   std::fflush(stdout);
 }
 
-// Answers one page; false when it has nothing to press.
-bool answer(HWND page, const std::wstring& extensions, bool open) {
-  std::vector<Control> controls = controls_of(page);
-  print(controls);
-  if (const Control* edit = named(controls, L"edit", nullptr)) {
-    // Select all and delete it, then type: the keys a user presses.
-    ::SendMessageW(edit->window, EM_SETSEL, 0, -1);
-    ::SendMessageW(edit->window, WM_CHAR, L'\b', 0);
-    for (const wchar_t c : extensions) {
-      ::SendMessageW(edit->window, WM_CHAR, c, 0);
-    }
-    std::printf("typed: %s\n", wide_text::utf8(window_text(edit->window).c_str()).c_str());
+// Types `text` into the edit field as a user does: select all and delete it, then the keys.
+void type(const Control& edit, const std::wstring& text) {
+  ::SendMessageW(edit.window, EM_SETSEL, 0, -1);
+  ::SendMessageW(edit.window, WM_CHAR, L'\b', 0);
+  for (const wchar_t c : text) {
+    ::SendMessageW(edit.window, WM_CHAR, c, 0);
   }
-  if (const Control* box = named(controls, L"checkbox", nullptr)) {
-    if (open) {
+  std::printf("typed: %s\n", wide_text::utf8(window_text(edit.window).c_str()).c_str());
+}
+
+// Answers one page with `step`; false when the step cannot be carried out.
+bool answer(HWND page, const std::wstring& step) {
+  const std::vector<Control> controls = controls_of(page);
+  print(controls);
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = step.find(L'|', start);
+    const std::wstring action = step.substr(start, end == std::wstring::npos ? end : end - start);
+    if (end == std::wstring::npos) {
+      const Control* button = named(controls, L"button", action.c_str());
+      if (button == nullptr) {
+        std::printf("no button %s\n", wide_text::utf8(action.c_str()).c_str());
+        return false;
+      }
+      std::printf("press: %s\n", wide_text::utf8(action.c_str()).c_str());
+      std::fflush(stdout);
+      press(page, *button);
+      return true;
+    }
+    if (action.compare(0, 5, L"type:") == 0) {
+      const Control* edit = named(controls, L"edit", nullptr);
+      if (edit == nullptr) {
+        std::printf("no edit field\n");
+        return false;
+      }
+      type(*edit, action.substr(5));
+    } else if (action.compare(0, 5, L"tick:") == 0) {
+      const Control* box = named(controls, L"checkbox", action.substr(5).c_str());
+      if (box == nullptr) {
+        std::printf("no checkbox %s\n", wide_text::utf8(action.c_str() + 5).c_str());
+        return false;
+      }
       press(page, *box);
       ::Sleep(500);
       print(controls_of(page));
+    } else {
+      std::printf("unknown action %s\n", wide_text::utf8(action.c_str()).c_str());
+      return false;
     }
+    start = end + 1;
   }
-  for (const wchar_t* button : {L"Install", L"Next", L"Finish", L"Close"}) {
-    if (const Control* control = named(controls, L"button", button)) {
-      std::printf("press: %s\n", wide_text::utf8(button).c_str());
-      std::fflush(stdout);
-      press(page, *control);
-      return true;
-    }
-  }
-  return false;
 }
 
-int install(wchar_t* command_line, const std::wstring& extensions, bool open) {
+int install(wchar_t* command_line, wchar_t** steps, int step_count) {
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};
@@ -182,13 +206,22 @@ int install(wchar_t* command_line, const std::wstring& extensions, bool open) {
   }
   HWND answered = nullptr;
   bool ended = false;
+  bool ticked = false;
+  int next = 0;
   for (int tries = 0; tries < 1200 && !ended; ++tries) {
     ended = ::WaitForSingleObject(process.hProcess, 100) == WAIT_OBJECT_0;
     const HWND page = find(process.dwProcessId, nullptr);
     // A new page replaces the one answered; time for its controls to be made and filled.
     if (page != nullptr && page != answered) {
       ::Sleep(500);
-      if (!answer(page, extensions, open)) {
+      if (next == step_count) {
+        print(controls_of(page));
+        std::printf("no step for this page\n");
+        break;
+      }
+      const std::wstring step = steps[next++];
+      ticked = ticked || step.find(L"tick:") != std::wstring::npos;
+      if (!answer(page, step)) {
         break;
       }
       answered = page;
@@ -200,7 +233,7 @@ int install(wchar_t* command_line, const std::wstring& extensions, bool open) {
     return 0;
   }
   HWND notepad = nullptr;
-  for (int tries = 0; tries < (open ? 100 : 10) && notepad == nullptr; ++tries) {
+  for (int tries = 0; tries < (ticked ? 100 : 10) && notepad == nullptr; ++tries) {
     ::Sleep(100);
     notepad = find(0, L"Notepad");
   }
@@ -242,14 +275,14 @@ int link(const wchar_t* file) {
 }  // namespace
 
 extern "C" int wmain(int argc, wchar_t** argv) {
-  if (argc == 5 && std::wstring(argv[1]) == L"install") {
-    return install(argv[2], argv[3], std::wstring(argv[4]) == L"yes");
+  if (argc >= 3 && std::wstring(argv[1]) == L"install") {
+    return install(argv[2], argv + 3, argc - 3);
   }
   if (argc == 3 && std::wstring(argv[1]) == L"link") {
     return link(argv[2]);
   }
   std::fprintf(stderr,
-               "usage: setup_probe install COMMAND_LINE EXTENSIONS OPEN\n"
+               "usage: setup_probe install COMMAND_LINE STEP...\n"
                "       setup_probe link SHORTCUT\n");
   return 2;
 }

@@ -42,8 +42,10 @@ wine_begin desktop
 app=$work/app
 # deep: a project whose command line is too long for Windows.
 deep=$work/long/$(printf 'd%.0s' $(seq 240))/$(printf 'e%.0s' $(seq 240))
-mkdir -p "$app" "$work/lonely" "$work/noisy" "$work/slip" "$work/overlong" "$deep"
-for folder in "$app" "$work/lonely" "$work/noisy" "$work/slip" "$work/overlong" "$work/long"; do
+mkdir -p "$app" "$work/lonely" "$work/noisy" "$work/slip" "$work/overlong" "$deep" "$work/blank" \
+  "$work/shortcut"
+for folder in "$app" "$work/lonely" "$work/noisy" "$work/slip" "$work/overlong" "$work/long" \
+  "$work/blank" "$work/shortcut"; do
   cp "$desktop_exe" "$folder/zerududw.exe"
 done
 cp "$check_exe" "$app/zerudud-check.exe"
@@ -62,6 +64,11 @@ for _ in $(seq 20); do printf '\r\n'; done >"$work/noisy/ZERUDUD.ini"
 printf '# tools\r\nZUD_OVOD_TOLV=C:\\tools\\tolv.exe\r\n' >"$work/slip/ZERUDUD.ini"
 long_command=C:\\$(printf 'x%.0s' $(seq 250))
 printf 'ZUD_OVOD_TOLV = %s\r\n' "$long_command" >"$work/overlong/ZERUDUD.ini"
+# A tool command whose program path holds a blank and is not in quotes, and one that names a
+# shortcut, which is no program.
+printf 'ZUD_OVOD_PEXO = C:\\Program Files\\Pexo\\pexo.exe --open\r\n' >"$work/blank/ZERUDUD.ini"
+printf 'L\0\0\0' >"$work/shortcut/Pexo.lnk"
+printf 'ZUD_OVOD_PEXO = %s\r\n' "$(winpath "$work/shortcut/Pexo.lnk")" >"$work/shortcut/ZERUDUD.ini"
 tool_command=C:\\$(printf 't%.0s' $(seq 200)).exe
 printf 'ZUD_OVOD_TOLV = %s\r\n' "$tool_command" >"$work/long/ZERUDUD.ini"
 printf '<cpu>TOLV\r\n' >"$deep/tolv.prj"
@@ -138,6 +145,31 @@ The MUK tool for muk.prj did not start: $(w "$app/no-such-tool.exe"): File not f
 command line was $(w "$app/no-such-tool.exe") \"$(w "$app/muk.prj")\"
 
 $bad_line
+
+$explain
+exit 0xFFFFFFFD"
+# A start that fails for a slip in its command: the line that sets it, and what to write there.
+box "-3: a program path with a blank, not in quotes: the line and how to write it" \
+  "$(w "$work/blank/zerududw.exe") $(w "$app/pexo.prj")" "box: yes
+title: zerudud
+icon: error
+text:
+The PEXO tool for pexo.prj did not start: C:\\Program: File not found. Line 1 of \
+$(w "$work/blank/ZERUDUD.ini") (ZUD_OVOD_PEXO): the program's path holds a blank and is not in \
+double quotes, so the system takes its first word for the program; write: \
+ZUD_OVOD_PEXO = \"C:\\Program Files\\Pexo\\pexo.exe\" --open
+
+$explain
+exit 0xFFFFFFFD"
+shortcut=$(w "$work/shortcut/Pexo.lnk")
+box "-3: a shortcut for a program: what it is" \
+  "$(w "$work/shortcut/zerududw.exe") $(w "$app/pexo.prj")" "box: yes
+title: zerudud
+icon: error
+text:
+The PEXO tool for pexo.prj did not start: $shortcut: Bad EXE format for $shortcut. Line 1 of \
+$(w "$work/shortcut/ZERUDUD.ini") (ZUD_OVOD_PEXO): \"$shortcut\" is a shortcut, not a program; \
+write the path of the program it leads to
 
 $explain
 exit 0xFFFFFFFD"

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "../tests/common/windows_quoting.hpp"
+#include "../common/windows_quoting.hpp"
 #include "fuzz_support.hpp"
 #include "platform/command_line.hpp"
 

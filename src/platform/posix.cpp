@@ -27,9 +27,9 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/command_line.hpp"
-#include "platform/exec_format.hpp"
 #include "platform/platform.hpp"
+#include "platform/start_words.hpp"
+#include "system_rules/exec_format.hpp"
 #include "text/slice.hpp"
 #include "text/utf8.hpp"
 
@@ -38,6 +38,8 @@ extern char** environ;
 namespace zerudud::platform {
 
 namespace {
+
+using namespace system_rules;
 
 // The prepared start's words (Start::words): the tool command's, zero-terminated one after
 // another, and the slots that point to them, to the project path after them, and to the null

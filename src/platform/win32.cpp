@@ -14,8 +14,8 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "platform/command_line.hpp"
 #include "platform/platform.hpp"
+#include "platform/start_words.hpp"
 #include "text/slice.hpp"
 #include "text/utf16.hpp"
 #include "text/utf8.hpp"

@@ -1,6 +1,7 @@
 // zerudud-check; the platform's entry point runs it with the program's arguments
 // (platform/program.hpp).
 #include "check/check.hpp"
+#include "platform/inspect.hpp"
 #include "platform/platform.hpp"
 #include "platform/program.hpp"
 

@@ -9,6 +9,7 @@
 #include "explain/summary.hpp"
 #include "launcher/launcher.hpp"
 #include "platform/desktop.hpp"
+#include "platform/inspect.hpp"
 #include "platform/platform.hpp"
 #include "platform/program.hpp"
 #include "text/decimal.hpp"

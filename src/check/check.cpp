@@ -11,6 +11,7 @@
 #include "check/report.hpp"
 #include "explain/summary.hpp"
 #include "platform/association.hpp"
+#include "platform/inspect.hpp"
 #include "platform/platform.hpp"
 #include "text/decimal.hpp"
 #include "text/slice.hpp"

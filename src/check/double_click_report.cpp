@@ -7,6 +7,7 @@
 #include "check/double_click.hpp"
 #include "check/report.hpp"
 #include "platform/association.hpp"
+#include "platform/inspect.hpp"
 #include "platform/platform.hpp"
 #include "text/slice.hpp"
 

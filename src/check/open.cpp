@@ -6,6 +6,7 @@
 #include "check/notification.hpp"
 #include "check/open.hpp"
 #include "explain/summary.hpp"
+#include "platform/inspect.hpp"
 #include "platform/platform.hpp"
 
 namespace zerudud::check {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "check/report.hpp"
+#include "platform/inspect.hpp"
 #include "platform/platform.hpp"
 #include "text/decimal.hpp"
 #include "text/slice.hpp"

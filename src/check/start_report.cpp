@@ -1,6 +1,7 @@
 // The start part of zerudud-check's report: the command line, on Linux the argument vector,
 // and the program the system would find for it.
 #include "check/report.hpp"
+#include "platform/inspect.hpp"
 #include "platform/platform.hpp"
 #include "text/slice.hpp"
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "launcher/launcher.hpp"
+#include "platform/inspect.hpp"
 #include "platform/platform.hpp"
 
 namespace zerudud {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "explain/families.hpp"
+#include "platform/inspect.hpp"
 #include "platform/platform.hpp"
 #include "text/decimal.hpp"
 #include "text/slice.hpp"

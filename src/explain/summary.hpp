@@ -11,6 +11,7 @@
 #include "explain/look_alikes.hpp"
 #include "explain/start_fix.hpp"
 #include "launcher/launcher.hpp"
+#include "platform/inspect.hpp"
 #include "settings/settings.hpp"
 #include "text/utf16_source.hpp"
 

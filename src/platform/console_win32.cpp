@@ -1,9 +1,10 @@
-// The console conventions of Windows programs, apart from the calls in win32.cpp.
+// The console conventions of Windows programs (inspect.hpp), which zerudud-check follows; the
+// launcher links none of them.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
 
-#include "platform/platform.hpp"
+#include "platform/inspect.hpp"
 
 namespace zerudud::platform {
 

@@ -1,21 +1,18 @@
-// The Windows side of the platform seam. It uses the wide (UTF-16) interfaces throughout, so no
-// character of a path, a command line or a message is lost to the ANSI code page on the way:
-// the portable code hands over UTF-8 (see program.hpp for the arguments), converted here by the
-// rules of text/utf16.hpp. Only a tool command that is no UTF-8 is read in
-// the ANSI code page, which is what a settings file written before meant, and only output to a
-// file or pipe is written in it, as it always was.
-#define WIN32_LEAN_AND_MEAN
-#define NOMINMAX
-#include <windows.h>
-
+// The Windows side of the launcher's platform seam. It uses the wide (UTF-16) interfaces
+// throughout, so no character of a path, a command line or a message is lost to the ANSI code
+// page on the way: the portable code hands over UTF-8 (see program.hpp for the arguments),
+// converted by the rules of text/utf16.hpp (win32.hpp). Only a tool command that is no UTF-8 is
+// read in the ANSI code page, which is what a settings file written before meant, and only
+// output to a file or pipe is written in it, as it always was. zerudud-check's and
+// zerududw.exe's own questions to the system are inspect_win32.cpp's.
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
-#include "platform/command_line.hpp"
 #include "platform/platform.hpp"
+#include "platform/start_words.hpp"
+#include "platform/win32.hpp"
 #include "text/slice.hpp"
 #include "text/utf16.hpp"
 #include "text/utf8.hpp"
@@ -24,49 +21,13 @@ namespace zerudud::platform {
 
 namespace {
 
+using win32::int_size;
+using win32::narrow;
+using win32::widen_ansi;
+using win32::widen_utf8;
+
 HANDLE handle_of(File file) {
   return reinterpret_cast<HANDLE>(file.handle);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Conversions. UTF-8 and UTF-16 convert by the rules of text/utf16.hpp; only the ANSI code page
-// takes the system. Every text converted here is far shorter than INT_MAX: an argument holds at
-// most the 32,767 characters of a command line, a settings line 255 bytes.
-
-int int_size(std::size_t size) {
-  return size > INT_MAX ? INT_MAX : static_cast<int>(size);
-}
-
-// `text` read in the ANSI code page as UTF-16, into `out` (`size` units, the result
-// zero-terminated) unless `out` is null. Returns the number of code units, or -1 when they do
-// not fit.
-int widen_ansi(std::string_view text, wchar_t* out, std::size_t size) {
-  if (out != nullptr && size == 0) {
-    return -1;
-  }
-  if (text.empty()) {
-    if (out != nullptr) {
-      out[0] = L'\0';
-    }
-    return 0;
-  }
-  const int length = ::MultiByteToWideChar(CP_ACP, 0, text.data(), int_size(text.size()), out,
-                                           out != nullptr ? int_size(size - 1) : 0);
-  if (length <= 0) {
-    return -1;
-  }
-  if (out != nullptr) {
-    out[length] = L'\0';
-  }
-  return length;
-}
-
-// `text` read as UTF-8 in UTF-16, as widen_ansi.
-int widen_utf8(std::string_view text, wchar_t* out, std::size_t size) {
-  if (out == nullptr) {
-    return int_size(text::utf16_length(text));
-  }
-  return static_cast<int>(text::utf8_to_utf16(text, out, size));
 }
 
 // A tool command is read as UTF-8 when it is well-formed UTF-8, else in the ANSI code page, in
@@ -75,13 +36,6 @@ int widen_utf8(std::string_view text, wchar_t* out, std::size_t size) {
 int widen_command(std::string_view tool_command, wchar_t* out, std::size_t size) {
   return text::is_utf8(tool_command) ? widen_utf8(tool_command, out, size)
                                      : widen_ansi(tool_command, out, size);
-}
-
-// `length` UTF-16 code units of `text` as UTF-8 in `out` (`size` bytes), zero-terminated.
-// Returns the number of bytes, or -1 when they do not fit. A lone surrogate, which no UTF-8
-// can hold, becomes U+FFFD.
-int narrow(const wchar_t* text, std::size_t length, char* out, std::size_t size) {
-  return static_cast<int>(text::utf16_to_utf8(text, length, out, size));
 }
 
 // The command line that CreateProcessW is handed (Start::command_line), written to `out` when
@@ -125,12 +79,10 @@ const char* start_words[kCommandLineSize / 2 + 2];
 wchar_t given_path[kPathSize];
 wchar_t full_path_text[text::kLongPathRoom + kPathSize];
 
-// The form of the wide path `path` (`length` units) that the file functions open: `path` itself
-// while both it and its full form are shorter than MAX_PATH, which opens everywhere as it
-// stands (so that devices such as NUL, and every path that opened before, behave as they always
-// did); else the long form of its full form (text::long_path_form). A path that names a device
-// or carries the prefix already is taken as it stands. Returns null, with the last error set,
-// when the full form holds kPathSize characters or more.
+}  // namespace
+
+namespace win32 {
+
 const wchar_t* openable(const wchar_t* path, std::size_t length) {
   if (text::has_literal_prefix(path, length)) {
     return path;
@@ -150,8 +102,6 @@ const wchar_t* openable(const wchar_t* path, std::size_t length) {
   return text::long_path_form(full, full_length);
 }
 
-// The UTF-8 path `path` as the file functions open it (see openable). Returns null, with the
-// last error set, when it is no well-formed UTF-8, which names no file, or is too long.
 const wchar_t* wide_path(const char* path) {
   if (!text::is_utf8(path)) {
     ::SetLastError(ERROR_NO_UNICODE_TRANSLATION);
@@ -164,6 +114,13 @@ const wchar_t* wide_path(const char* path) {
   }
   return openable(given_path, static_cast<std::size_t>(length));
 }
+
+}  // namespace win32
+
+namespace {
+
+using win32::openable;
+using win32::wide_path;
 
 // ---------------------------------------------------------------------------------------------
 // Messages. Each part of a message is read as UTF-8, a run of bytes that is no UTF-8 (text from
@@ -278,30 +235,12 @@ bool ends_wait(const INPUT_RECORD& event) {
 // Wide buffers of the calls below that return a path or a text.
 wchar_t module_path[kPathSize];
 wchar_t final_path[kPathSize];
-wchar_t found_path[kPathSize];
-wchar_t system_text[256];
 // CreateProcessW may write into the command line it is given, so it gets a copy of its own.
 wchar_t process_line[kCommandLineSize];
 
-// The system's words for `error`, without the line end and full stop that end them, into
-// `reason` (`size` bytes, zero-terminated).
-void system_words(DWORD error, char* reason, std::size_t size) {
-  DWORD length =
-      ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-                       0, system_text, sizeof system_text / sizeof system_text[0], nullptr);
-  while (length > 0 && (system_text[length - 1] == L'\n' || system_text[length - 1] == L'\r' ||
-                        system_text[length - 1] == L'.')) {
-    --length;
-  }
-  if (narrow(system_text, length, reason, size) < 0) {
-    reason[0] = '\0';
-  }
-}
+}  // namespace
 
-// Creates the tool's process with `flags` on the prepared command line: the one path by which
-// both the start and its probe reach the system. Returns false, with the last error set, when
-// it was not created.
-bool create_process(const Start& start, DWORD flags, PROCESS_INFORMATION& process) {
+bool win32::create_process(const Start& start, DWORD flags, PROCESS_INFORMATION& process) {
   if (start.command_line == nullptr || start.length >= kCommandLineSize) {
     ::SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return false;
@@ -313,8 +252,6 @@ bool create_process(const Start& start, DWORD flags, PROCESS_INFORMATION& proces
   return ::CreateProcessW(nullptr, process_line, nullptr, nullptr, FALSE, flags, nullptr, nullptr,
                           &startup, &process) != 0;
 }
-
-}  // namespace
 
 int open_for_reading(const char* path, File& file) {
   const wchar_t* const name = wide_path(path);
@@ -416,153 +353,13 @@ void prepare_start(std::string_view tool_command, const char* project_path, Star
 
 int start_process(const Start& start) {
   PROCESS_INFORMATION process{};
-  if (!create_process(start, 0, process)) {
+  if (!win32::create_process(start, 0, process)) {
     return -1;
   }
   // The launcher never waits for the tool; the handles are closed so that none is left open.
   ::CloseHandle(process.hThread);
   ::CloseHandle(process.hProcess);
   return 0;
-}
-
-// Puts `program` where the system's words for an error leave "%1" for the file's name ("%1 is
-// not a valid Win32 application"), as far as `size` bytes hold it; the words stay as they are
-// where they would not.
-namespace {
-void fill_program_name(char* reason, std::size_t size, std::string_view program) {
-  char* const at = std::strstr(reason, "%1");
-  if (at == nullptr) {
-    return;
-  }
-  const std::size_t rest = std::strlen(at + 2);
-  if (static_cast<std::size_t>(at - reason) + program.size() + rest + 1 > size) {
-    return;
-  }
-  std::memmove(at + program.size(), at + 2, rest + 1);
-  std::memcpy(at, program.data(), program.size());
-}
-}  // namespace
-
-int probe_start(const Start& start, StartProbe& out) {
-  out = StartProbe{};
-  PROCESS_INFORMATION process{};
-  // Created suspended, the process has run nothing: its first thread, which runs the loader and
-  // then the program, has not begun.
-  if (!create_process(start, CREATE_SUSPENDED, process)) {
-    out.error = static_cast<int>(::GetLastError());
-    out.not_found = out.error == ERROR_FILE_NOT_FOUND || out.error == ERROR_PATH_NOT_FOUND;
-    out.denied = out.error == ERROR_ACCESS_DENIED;
-    out.format_error = out.error == ERROR_BAD_EXE_FORMAT;
-    system_words(static_cast<DWORD>(out.error), out.reason, sizeof out.reason);
-    fill_program_name(out.reason, sizeof out.reason, start.program);
-    return 0;
-  }
-  out.starts = true;
-  DWORD length = kPathSize;
-  if (::QueryFullProcessImageNameW(process.hProcess, 0, found_path, &length) &&
-      length < kPathSize) {
-    narrow(found_path, length, out.program, sizeof out.program);
-  }
-  // Ended before its thread ever ran; waited for, so that nothing of it outlives the probe.
-  if (::TerminateProcess(process.hProcess, static_cast<UINT>(-1))) {
-    ::WaitForSingleObject(process.hProcess, 10000);
-  }
-  ::CloseHandle(process.hThread);
-  ::CloseHandle(process.hProcess);
-  return 0;
-}
-
-void find_program(std::string_view name, std::string_view tool_command, ProgramLookup& out) {
-  out = ProgramLookup{};
-  if (name.empty() || (text::is_utf8(tool_command) ? widen_utf8(name, given_path, kPathSize)
-                                                   : widen_ansi(name, given_path, kPathSize)) < 0) {
-    return;
-  }
-  // SearchPath looks where CreateProcess does, the launcher's own folder and the current one
-  // first, but the two orders are not documented as the same: the result is likely, not sure.
-  const DWORD length = ::SearchPathW(nullptr, given_path, L".exe", kPathSize, found_path, nullptr);
-  if (length == 0 || length >= kPathSize ||
-      narrow(found_path, length, out.path, sizeof out.path) < 0) {
-    out.path[0] = '\0';
-    return;
-  }
-  const wchar_t* const found = openable(found_path, length);
-  const DWORD attributes = found != nullptr ? ::GetFileAttributesW(found) : INVALID_FILE_ATTRIBUTES;
-  out.found = attributes != INVALID_FILE_ATTRIBUTES;
-  out.regular = out.found && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-  out.executable = out.regular;
-}
-
-int run_and_wait(const char* /*program*/, const char* const* /*args*/) {
-  // Only the Linux desktop opens projects through zerudud-check.
-  return kNotRun;
-}
-
-OpenFailure why_not_opened(const char* path, char* reason, std::size_t size) {
-  OpenFailure failure = OpenFailure::other;
-  DWORD error = 0;
-  const wchar_t* const name = wide_path(path);
-  const DWORD attributes = name != nullptr ? ::GetFileAttributesW(name) : INVALID_FILE_ATTRIBUTES;
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    error = ::GetLastError();
-  } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    failure = OpenFailure::folder;
-  } else {
-    File file;
-    if (open_for_reading(path, file) == 0) {
-      close(file);
-      failure = OpenFailure::none;
-    } else {
-      error = ::GetLastError();
-    }
-  }
-  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
-    failure = OpenFailure::missing;
-  } else if (error == ERROR_SHARING_VIOLATION) {
-    failure = OpenFailure::in_use;
-  } else if (error == ERROR_ACCESS_DENIED) {
-    failure = OpenFailure::no_permission;
-  } else if (error == ERROR_FILENAME_EXCED_RANGE) {
-    failure = OpenFailure::too_long;
-  }
-  reason[0] = '\0';
-  if (failure == OpenFailure::folder) {
-    const char text[] = "it is a folder";
-    std::memcpy(reason, text, std::min(sizeof text, size));
-    reason[size - 1] = '\0';
-  } else if (error != 0) {
-    system_words(error, reason, size);
-  }
-  return failure;
-}
-
-int full_path(const char* path, char* out, std::size_t size) {
-  const long length =
-      text::is_utf8(path) ? text::utf8_to_utf16(std::string_view(path), given_path, kPathSize) : -1;
-  const DWORD full_length =
-      length < 0 ? 0 : ::GetFullPathNameW(given_path, kPathSize, full_path_text, nullptr);
-  if (full_length == 0 || full_length >= kPathSize ||
-      narrow(full_path_text, full_length, out, size) < 0) {
-    // As given, cut to fit between two characters.
-    const std::string_view given(path, std::min(std::strlen(path), size - 1));
-    const std::size_t copied = text::utf8_complete_length(given);
-    std::memcpy(out, path, copied);
-    out[copied] = '\0';
-    return -1;
-  }
-  return 0;
-}
-
-int link_target(const char* /*path*/, char* /*out*/, std::size_t /*size*/) {
-  return -1;
-}
-
-void log_to_system(std::string_view /*line*/) {}
-
-bool may_change(const char* path) {
-  const wchar_t* const name = wide_path(path);
-  const DWORD attributes = name != nullptr ? ::GetFileAttributesW(name) : INVALID_FILE_ATTRIBUTES;
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) == 0;
 }
 
 void wait_for_key() {

@@ -12,7 +12,7 @@
 
 #include "../common/windows_quoting.hpp"
 #include "fuzz_support.hpp"
-#include "platform/command_line.hpp"
+#include "system_rules/command_line.hpp"
 
 namespace {
 
@@ -26,7 +26,7 @@ int split(std::string_view line, std::size_t text_size, std::size_t args_size, A
   const auto text = std::make_unique<char[]>(text_size);
   const auto args = std::make_unique<const char*[]>(args_size);
   const int count =
-      zerudud::platform::split_command_line(line, text.get(), text_size, args.get(), args_size);
+      zerudud::system_rules::split_command_line(line, text.get(), text_size, args.get(), args_size);
   out.clear();
   if (count < 0) {
     fuzz::expect(count == -1, "a failed split returns -1");

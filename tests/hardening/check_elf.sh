@@ -5,24 +5,33 @@
 #   - full RELRO: a GNU_RELRO segment and immediate binding (BIND_NOW), so no relocation is left
 #     writable once main runs;
 #   - stack canaries in zerudud's own code (calls to __stack_chk_fail);
-#   - with --static: nothing loaded at run time (no program interpreter, no NEEDED library).
+#   - with --static: nothing loaded at run time (no program interpreter, no NEEDED library);
+#   - with --launcher: none of the explainer's questions to the system (platform/inspect.hpp),
+#     which only zerudud-check and zerududw.exe link: no probe of a start (probe_start, the ptrace
+#     call of the C library, the name that the seccomp probe's child takes), no judgement from the
+#     files (judge_start) and no PATH search for a report (find_program).
 # The checked calls that _FORTIFY_SOURCE put in (__*_chk) are listed; there may be none, since
 # a call gets its check only where the size of the target buffer is known at compile time and
 # the length is not.
 #
-# Usage: check_elf.sh [--static] EXECUTABLE [OWN_CODE...]
+# Usage: check_elf.sh [--static] [--launcher] EXECUTABLE [OWN_CODE...]
 # OWN_CODE are the archives or objects of zerudud's own code. A static executable holds the C
 # library too, whose own canaries prove nothing about ours, so the symbol checks look at OWN_CODE
 # when it is given and at the executable otherwise.
 set -eu
 
 static=no
-if [ "${1:-}" = --static ]; then
-  static=yes
+launcher=no
+while :; do
+  case ${1:-} in
+  --static) static=yes ;;
+  --launcher) launcher=yes ;;
+  *) break ;;
+  esac
   shift
-fi
+done
 if [ $# -lt 1 ]; then
-  echo "usage: check_elf.sh [--static] EXECUTABLE [OWN_CODE...]" >&2
+  echo "usage: check_elf.sh [--static] [--launcher] EXECUTABLE [OWN_CODE...]" >&2
   exit 2
 fi
 exe=$1
@@ -56,10 +65,32 @@ fi
 echo "$undefined" | grep -qx '__stack_chk_fail' ||
   fail "no stack canaries in its own code (no call to __stack_chk_fail)"
 
+if [ "$launcher" = yes ]; then
+  # The executable's own symbol table, defined and imported symbols alike: a static launcher
+  # holds the C library's ptrace itself, a dynamic one imports it. Without a symbol table
+  # (stripped) nothing could be told, which fails rather than passes.
+  symbols=$(nm -C "$exe" 2>/dev/null | sed 's/^[0-9a-fA-F ]* [A-Za-z] //; s/@.*//') || symbols=
+  if [ -z "$symbols" ]; then
+    fail "no symbol table, so the explainer's code cannot be looked for"
+  fi
+  for name in 'zerudud::platform::probe_start(' 'zerudud::platform::posix::judge_start(' \
+    'zerudud::platform::find_program('; do
+    echo "$symbols" | grep -Fq -e "$name" &&
+      fail "holds the explainer's ${name%(} (platform/inspect.hpp), which the launcher never calls"
+  done
+  echo "$symbols" | grep -qx ptrace &&
+    fail "holds ptrace, which only the explainer's probe of a start calls"
+  grep -Fq 'zerudud/probe' "$exe" &&
+    fail "holds the name of the explainer's seccomp probe (zerudud/probe)"
+fi
+
 checked=$(echo "$undefined" | grep -E '^__.+_chk$' | grep -vx '__stack_chk_fail' | xargs)
 echo "fortified calls in its own code: ${checked:-none (no call needs a size check at run time)}"
 
 if [ "$failures" -ne 0 ]; then
   exit 1
 fi
-echo "ok: $exe is PIE with full RELRO and stack canaries$([ "$static" = yes ] && echo ', statically linked')"
+properties="PIE with full RELRO and stack canaries"
+[ "$static" = yes ] && properties="$properties, statically linked"
+[ "$launcher" = yes ] && properties="$properties, without the explainer's probe"
+echo "ok: $exe is $properties"

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "launcher/launcher.hpp"
+#include "platform/inspect.hpp"
 
 namespace zerudud {
 namespace {

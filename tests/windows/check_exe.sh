@@ -72,6 +72,20 @@ want_imports=$(printf '%s\n' $want_imports $extra_imports | sort -f | xargs)
 imports=$(sed -n 's/^\tDLL Name: //p' <<<"$headers" | sort -f | xargs)
 [ "$imports" = "$want_imports" ] || fail "imports: want $want_imports only, got: $imports"
 
+# The launcher holds none of the explainer's questions to the system (platform/inspect.hpp),
+# which zerudud-check and zerududw.exe link: no function that only the probe of a start or the
+# program search imports.
+if [ "${exe##*/}" = zerudud.exe ]; then
+  # Each imported function is the last word of a line "<tab>address<tab>  hint  Name".
+  imported=$(awk -F '\t' '/^\t[0-9a-f]+\t/ { n = split($3, words, " "); print words[n] }' \
+    <<<"$headers")
+  for function in QueryFullProcessImageNameW TerminateProcess SearchPathW; do
+    if grep -qx "$function" <<<"$imported"; then
+      fail "imports: $function, which only the explainer's probe or program search calls"
+    fi
+  done
+fi
+
 size=$(stat -c %s "$exe")
 [ "$size" -le "$max_size" ] || fail "size: $size bytes, more than $max_size"
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "launcher/launcher.hpp"
+#include "platform/inspect.hpp"
 #include "platform/platform.hpp"
 #include "platform/program.hpp"
 

@@ -1,7 +1,7 @@
 // How Linux's execve tells a file's format from its bytes: the rules by which zerudud-check judges
 // a start where the system will not be asked. Pure, so that they are tested on their own; the
 // file system's part (a missing file, permissions, reading the program headers and the loader
-// they name, the chain of interpreters) is posix.cpp's.
+// they name, the chain of interpreters) is judge_posix.cpp's.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +10,7 @@
 
 #include "text/slice.hpp"
 
-namespace zerudud::platform {
+namespace zerudud::system_rules {
 
 /// The bytes of a file that execve reads to choose its loader; a "#!" line's interpreter must
 /// end within them.
@@ -203,4 +203,4 @@ constexpr ExecHeader judge_exec_header(std::string_view header, ElfKind native) 
   return out;
 }
 
-}  // namespace zerudud::platform
+}  // namespace zerudud::system_rules

@@ -1,4 +1,4 @@
-#include "platform/exec_format.hpp"
+#include "system_rules/exec_format.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-namespace zerudud::platform {
+namespace zerudud::system_rules {
 namespace {
 
 using namespace std::string_literals;
@@ -180,4 +180,4 @@ TEST(ExecFormat, JudgesAProgramsLoader) {
 }
 
 }  // namespace
-}  // namespace zerudud::platform
+}  // namespace zerudud::system_rules

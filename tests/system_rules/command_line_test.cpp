@@ -1,4 +1,4 @@
-#include "platform/command_line.hpp"
+#include "system_rules/command_line.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace zerudud::platform {
+namespace zerudud::system_rules {
 namespace {
 
 struct SplitCase {
@@ -121,4 +121,4 @@ TEST(SplitCommandLine, OverflowFailsWithoutWritingPast) {
 }
 
 }  // namespace
-}  // namespace zerudud::platform
+}  // namespace zerudud::system_rules

@@ -1,13 +1,12 @@
-// Splitting a Windows command line into arguments, for platforms that start programs from an
-// argument vector but take their tool paths from settings written for Windows.
+// How Windows splits a command line into arguments, for platforms that start programs from an
+// argument vector but take their tool commands from settings written for Windows. A pure rule:
+// no system call, so that it is tested and fuzzed on its own.
 #pragma once
 
 #include <cstddef>
 #include <string_view>
 
-#include "platform/platform.hpp"
-
-namespace zerudud::platform {
+namespace zerudud::system_rules {
 
 /// Splits `line` by the Windows rules. The first word is the program name, taken as
 /// CreateProcess takes it: after a leading double quote it runs to the next double quote (no
@@ -22,11 +21,4 @@ namespace zerudud::platform {
 int split_command_line(std::string_view line, char* text, std::size_t text_size, const char** args,
                        std::size_t args_size);
 
-/// Fills the words of `out` (Start::words), the same on every platform: `tool_command` split by
-/// split_command_line into `text` and `words`, then `project_path` as its own word, then a null.
-/// Leaves `out` without words or program when the command names no program or its words do not
-/// fit: `words` has `slots` entries, two of them for the project path and the null.
-void set_start_words(std::string_view tool_command, const char* project_path, char* text,
-                     std::size_t text_size, const char** words, std::size_t slots, Start& out);
-
-}  // namespace zerudud::platform
+}  // namespace zerudud::system_rules

@@ -238,11 +238,8 @@ void say_where(State& state, const Place& place, const char* argument0) {
   }
 }
 
-// The lookup, headed by the file read, or the one that failed: the user's own file that is there
-// and does not open, else the first place looked at. The other places follow in the order looked
-// at, each with why it was passed over.
-void explain_lookup(State& state, const SettingsLookup& lookup, const char* argument0) {
-  Place places[3];
+// The places that `lookup` looked at, in its order, into `places`. Returns how many.
+std::size_t places_looked_at(const SettingsLookup& lookup, Place (&places)[3]) {
   std::size_t count = 0;
   if (lookup.user != nullptr) {
     places[count++] = {lookup.user, SettingsPlace::user_folder,
@@ -256,57 +253,40 @@ void explain_lookup(State& state, const SettingsLookup& lookup, const char* argu
     places[count++] = {lookup.second, SettingsPlace::executable_folder,
                        lookup.opened == SettingsPlace::executable_folder, true};
   }
-  std::size_t head = count;
-  for (std::size_t i = 0; i < count && head == count; ++i) {
+  return count;
+}
+
+// The place that heads the report: the one read, else the one the lookup failed on (else the
+// first). `count` when there is none.
+std::size_t head_place(const SettingsLookup& lookup, const Place* places, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
     if (places[i].read) {
+      return i;
+    }
+  }
+  const char* const failed = failed_settings_path(lookup);
+  std::size_t head = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (places[i].path == failed) {
       head = i;
     }
   }
-  const bool read = head != count;
-  if (!read) {
-    const char* const failed = failed_settings_path(lookup);
-    head = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-      if (places[i].path == failed) {
-        head = i;
-      }
-    }
-  }
-  if (count == 0 || (!read && lookup.first_place == SettingsPlace::none && !lookup.looked_second &&
-                     !lookup.user_unreadable)) {
-    // No folder for the file beside the launcher, and none read.
-    say(state, "none\n  the path zerudud is started by, ");
-    say_quoted(state, argument0);
-    say(state, ", gives no folder whose path leaves room for \"");
-    say(state, kSettingsFileName);
-    say(state, "\" (");
-    say(state, static_cast<long long>(kSettingsPathSize - 1));
-    say(state, " characters at most), and the running executable's folder is unknown\n");
-    head = count;
-  } else {
-    say_full_folder(state, places[head].path);
-    say(state, "\n");
-    say_where(state, places[head], argument0);
-    if (!read) {
-      say(state, "  cannot be read: ");
-      say_open_failure(state, places[head].path);
-      say(state, "\n");
-    }
-    if (lookup.user_unreadable) {
-      say(state,
-          "  hint: zerudud reads no other settings file while this one is there; let yourself "
-          "read it, or remove it\n");
-    }
-  }
-  if (lookup.first_place == SettingsPlace::none && lookup.looked_second && head != count) {
-    say(state, "  the path zerudud is started by, ");
-    say_quoted(state, argument0);
-    say(state, ", gives no folder whose path leaves room for \"");
-    say(state, kSettingsFileName);
-    say(state, "\" (");
-    say(state, static_cast<long long>(kSettingsPathSize - 1));
-    say(state, " characters at most)\n");
-  }
+  return head;
+}
+
+// That argument 0 gives no folder with room for the settings file's name.
+void say_no_room(State& state, const char* argument0) {
+  say(state, "the path zerudud is started by, ");
+  say_quoted(state, argument0);
+  say(state, ", gives no folder whose path leaves room for \"");
+  say(state, kSettingsFileName);
+  say(state, "\" (");
+  say(state, static_cast<long long>(kSettingsPathSize - 1));
+  say(state, " characters at most)");
+}
+
+// The places other than the head, in the order looked at, each with why it was passed over.
+void say_passed_over(State& state, const Place* places, std::size_t count, std::size_t head) {
   for (std::size_t i = 0; i < count; ++i) {
     if (i == head) {
       continue;
@@ -329,6 +309,44 @@ void explain_lookup(State& state, const SettingsLookup& lookup, const char* argu
     say_open_failure(state, place.path);
     say(state, "\n");
   }
+}
+
+// The lookup, headed by the file read, or the one that failed: the user's own file that is there
+// and does not open, else the first place looked at. The other places follow in the order looked
+// at, each with why it was passed over.
+void explain_lookup(State& state, const SettingsLookup& lookup, const char* argument0) {
+  Place places[3];
+  const std::size_t count = places_looked_at(lookup, places);
+  std::size_t head = head_place(lookup, places, count);
+  const bool read = head != count && places[head].read;
+  if (count == 0 || (!read && lookup.first_place == SettingsPlace::none && !lookup.looked_second &&
+                     !lookup.user_unreadable)) {
+    // No folder for the file beside the launcher, and none read.
+    say(state, "none\n  ");
+    say_no_room(state, argument0);
+    say(state, ", and the running executable's folder is unknown\n");
+    head = count;
+  } else {
+    say_full_folder(state, places[head].path);
+    say(state, "\n");
+    say_where(state, places[head], argument0);
+    if (!read) {
+      say(state, "  cannot be read: ");
+      say_open_failure(state, places[head].path);
+      say(state, "\n");
+    }
+    if (lookup.user_unreadable) {
+      say(state,
+          "  hint: zerudud reads no other settings file while this one is there; let yourself "
+          "read it, or remove it\n");
+    }
+  }
+  if (lookup.first_place == SettingsPlace::none && lookup.looked_second && head != count) {
+    say(state, "  ");
+    say_no_room(state, argument0);
+    say(state, "\n");
+  }
+  say_passed_over(state, places, count, head);
 }
 
 }  // namespace

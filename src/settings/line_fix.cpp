@@ -1,6 +1,5 @@
 // The slips of a settings line and what is said of each: the one rule that zerudud-check's report
 // and the desktop sentence both render. The launcher links none of it.
-#include <initializer_list>
 #include <utility>
 
 #include "settings/settings.hpp"
@@ -169,126 +168,144 @@ Family meant_family(const LineFix& fix) {
 
 namespace {
 
-// What the sentence and the report say of a key that zerudud does not know, before the key it
-// seems meant to be.
-constexpr std::string_view kUnknownKeyFix = " is not one zerudud knows; did you mean ";
+// What is said of a slip, each a text in which a name in braces stands for a piece that is not
+// zerudud's own words: {prefix} "ZUD_OVOD_", {separator} " = ", {family} the key of the family
+// the line seems meant for ("TOLV"), {key} the key as written after the prefix, {meant key} the
+// line up to the end of its key and {meant command} the command after '=' and its blanks, as
+// written, {length} the piece's length as read, {limit} the most characters a line may have,
+// and {at least} "at least " where the piece was cut at the reader's limit. Texts, not code:
+// the desktop launcher, which links the rule, has little room.
+struct SlipRow {
+  const char* message = "";  // the sentence's: what became of the line
+  const char* fix = "";      // the sentence's: what to write instead
+  const char* note = "";     // the report's: a fact said of the line, however the file reads
+  const char* hint = "";     // the report's: what to write instead
+};
 
-SlipPiece words(std::string_view text) {
-  return {SlipPiece::Kind::words, text, 0};
+constexpr const char* kPassedOver = "was passed over";
+constexpr const char* kBadLine = "was passed over as a bad line";
+constexpr const char* kWholeLine =
+    "write it as \"{prefix}{family}{separator}\" followed by the tool's command";
+
+// The words of each slip. A slip added to LineSlip is named here by the compiler (-Wswitch)
+// until it has its row.
+SlipRow row_of(LineSlip slip) {
+  switch (slip) {
+    case LineSlip::none:
+      break;
+    case LineSlip::empty_command:
+      return {"sets no tool for {family} projects",
+              "write the tool's command after \"{prefix}{family}{separator}\"",
+              "an empty command: no tool is configured for this family"};
+    case LineSlip::blank_line:
+      return {kBadLine, kWholeLine, "",
+              "a blank line is a bad line; delete it, or start it with \"#\""};
+    case LineSlip::blanks_before_prefix:
+      return {kBadLine, "remove the blanks before {prefix}", "",
+              "a path line begins in the first column; remove the blanks before \"{prefix}\""};
+    case LineSlip::prefix_case:
+      return {kBadLine, "write {prefix} in capitals", "", "the prefix is \"{prefix}\" in capitals"};
+    case LineSlip::no_key:
+      return {kBadLine, kWholeLine, "", "a key must follow \"{prefix}\""};
+    case LineSlip::not_path_line:
+      return {kBadLine, kWholeLine, "",
+              "a line is a comment (\"#\" first) or \"{prefix}<key>{separator}<command>\""};
+    case LineSlip::separator_blanks:
+      return {kPassedOver,
+              "write a blank on each side of '=', as in {meant key}{separator}{meant command}", "",
+              "the separator is a blank, \"=\" and a blank, exactly: write \"{meant "
+              "key}{separator}{meant command}\""};
+    case LineSlip::no_separator:
+      return {kPassedOver,
+              "write a blank, '=' and a blank between {prefix}{family} and the tool's command"};
+    case LineSlip::unknown_key:
+      return {kPassedOver,
+              "its key {prefix}{key} is not one zerudud knows; did you mean {prefix}{family}?", "",
+              "the key {prefix}{key} is not one zerudud knows; did you mean {prefix}{family}?"};
+    case LineSlip::too_long:
+      return {
+          "was passed over as too long",
+          "it has {at least}{length} characters, and a line may have {limit} with its line end; "
+          "shorten the tool's path, or move the tool to a shorter folder"};
+  }
+  return {};
 }
 
-SlipPiece as_written(std::string_view text) {
-  return {SlipPiece::Kind::written, text, 0};
+// A line as its slip's words name it.
+struct LineSeen {
+  const LineFix& fix;
+  Family family;
+  std::size_t length;
+  bool whole;
+};
+
+// The names in braces in a row's text, in the order of the pieces they stand for.
+constexpr std::string_view kNames[] = {"prefix", "separator", "family",
+                                       "key",    "meant key", "meant command",
+                                       "length", "limit",     "at least"};
+
+// The piece that the name `name` (in braces in a row's text) stands for in `line`. A piece of
+// words without text says nothing.
+SlipPiece named_piece(std::string_view name, const LineSeen& line) {
+  std::size_t named = 0;
+  while (named + 1 < std::size(kNames) && kNames[named] != name) {
+    ++named;
+  }
+  SlipPiece piece;
+  switch (named) {
+    case 0:
+      piece.text = kPathLinePrefix;
+      break;
+    case 1:
+      piece.text = kSeparator;
+      break;
+    case 2:
+      piece.text = family_entry(line.family).key;
+      break;
+    case 3:
+    case 4:
+    case 5:
+      piece.kind = SlipPiece::Kind::written;
+      piece.text = named == 3   ? line.fix.key
+                   : named == 4 ? line.fix.meant_key
+                                : line.fix.meant_command;
+      break;
+    case 6:
+    case 7:
+      piece.kind = SlipPiece::Kind::number;
+      piece.number = static_cast<long long>(named == 6 ? line.length : kMaxSettingsLine);
+      break;
+    default:
+      // A piece cut at the reader's limit may be the start of a longer line.
+      piece.text = !line.whole && line.length >= kSettingsPieceLimit ? "at least " : "";
+      break;
+  }
+  return piece;
 }
 
-SlipPiece number(std::size_t value) {
-  return {SlipPiece::Kind::number, {}, static_cast<long long>(value)};
-}
-
-// Appends `pieces` to `saying`, as many as it has room for.
-void put(SlipSaying& saying, std::initializer_list<SlipPiece> pieces) {
-  for (const SlipPiece& piece : pieces) {
-    if (saying.count < SlipSaying::kPieces) {
+// Writes the text `text` of `line` into `saying`, as many pieces as it has room for. A text
+// that names the family of a line meant for none is not said.
+void write_saying(std::string_view text, const LineSeen& line, SlipSaying& saying) {
+  const auto add = [&](const SlipPiece& piece) {
+    if ((piece.kind == SlipPiece::Kind::number || !piece.text.empty()) &&
+        saying.count < SlipSaying::kPieces) {
       saying.pieces[saying.count++] = piece;
     }
-  }
-}
-
-// The sentence's message and fix for a line meant for `family`.
-void sentence_words(const LineFix& fix, Family family, std::size_t length, bool whole,
-                    SlipWords& said) {
-  const SlipPiece key = words(family_entry(family).key);
-  const SlipPiece prefix = words(kPathLinePrefix);
-  const SlipPiece separator = words(kSeparator);
-  switch (fix.slip) {
-    case LineSlip::none:
+  };
+  while (!text.empty()) {
+    const std::size_t open = text.find('{');
+    add({SlipPiece::Kind::words, text::slice(text, 0, open), 0});
+    if (open == std::string_view::npos) {
       return;
-    case LineSlip::empty_command:
-      put(said.message, {words("sets no tool for "), key, words(" projects")});
-      put(said.fix,
-          {words("write the tool's command after \""), prefix, key, separator, words("\"")});
+    }
+    const std::size_t close = text.find('}', open);
+    const std::string_view name = text::slice(text, open + 1, close - open - 1);
+    if (name == kNames[2] && line.family == kNoFamily) {
+      saying.count = 0;
       return;
-    case LineSlip::separator_blanks:
-      put(said.message, {words("was passed over")});
-      put(said.fix, {words("write a blank on each side of '=', as in "), as_written(fix.meant_key),
-                     separator, as_written(fix.meant_command)});
-      return;
-    case LineSlip::no_separator:
-      put(said.message, {words("was passed over")});
-      put(said.fix, {words("write a blank, '=' and a blank between "), prefix, key,
-                     words(" and the tool's command")});
-      return;
-    case LineSlip::unknown_key:
-      put(said.message, {words("was passed over")});
-      put(said.fix, {words("its key "), prefix, as_written(fix.key), words(kUnknownKeyFix), prefix,
-                     key, words("?")});
-      return;
-    case LineSlip::blanks_before_prefix:
-      put(said.message, {words("was passed over as a bad line")});
-      put(said.fix, {words("remove the blanks before "), prefix});
-      return;
-    case LineSlip::prefix_case:
-      put(said.message, {words("was passed over as a bad line")});
-      put(said.fix, {words("write "), prefix, words(" in capitals")});
-      return;
-    case LineSlip::blank_line:
-    case LineSlip::no_key:
-    case LineSlip::not_path_line:
-      put(said.message, {words("was passed over as a bad line")});
-      put(said.fix, {words("write it as \""), prefix, key, separator,
-                     words("\" followed by the tool's command")});
-      return;
-    case LineSlip::too_long:
-      put(said.message, {words("was passed over as too long")});
-      // A piece cut at the reader's limit may be the start of a longer line.
-      put(said.fix,
-          {words("it has "), words(!whole && length >= kSettingsPieceLimit ? "at least " : ""),
-           number(length), words(" characters, and a line may have "), number(kMaxSettingsLine),
-           words(" with its line end; shorten the tool's path, or move the tool to a "
-                 "shorter folder")});
-      return;
-  }
-}
-
-// The report's note and hint; a hint for an unknown key only where it seems meant for `family`.
-void report_words(const LineFix& fix, Family family, SlipWords& said) {
-  const SlipPiece prefix = words(kPathLinePrefix);
-  switch (fix.slip) {
-    case LineSlip::none:
-    case LineSlip::no_separator:
-    case LineSlip::too_long:
-      return;
-    case LineSlip::empty_command:
-      put(said.note, {words("an empty command: no tool is configured for this family")});
-      return;
-    case LineSlip::blank_line:
-      put(said.hint, {words("a blank line is a bad line; delete it, or start it with \"#\"")});
-      return;
-    case LineSlip::blanks_before_prefix:
-      put(said.hint, {words("a path line begins in the first column; remove the blanks before \""),
-                      prefix, words("\"")});
-      return;
-    case LineSlip::prefix_case:
-      put(said.hint, {words("the prefix is \""), prefix, words("\" in capitals")});
-      return;
-    case LineSlip::no_key:
-      put(said.hint, {words("a key must follow \""), prefix, words("\"")});
-      return;
-    case LineSlip::not_path_line:
-      put(said.hint, {words("a line is a comment (\"#\" first) or \""), prefix, words("<key>"),
-                      words(kSeparator), words("<command>\"")});
-      return;
-    case LineSlip::separator_blanks:
-      put(said.hint, {words("the separator is a blank, \"=\" and a blank, exactly: write \""),
-                      as_written(fix.meant_key), words(kSeparator), as_written(fix.meant_command),
-                      words("\"")});
-      return;
-    case LineSlip::unknown_key:
-      if (family != kNoFamily) {
-        put(said.hint, {words("the key "), prefix, as_written(fix.key), words(kUnknownKeyFix),
-                        prefix, words(family_entry(family).key), words("?")});
-      }
-      return;
+    }
+    add(named_piece(name, line));
+    text = text::slice(text, close + 1);
   }
 }
 
@@ -296,10 +313,15 @@ void report_words(const LineFix& fix, Family family, SlipWords& said) {
 
 SlipWords slip_words(const LineFix& fix, Family family, std::size_t length, bool whole) {
   SlipWords said;
+  const SlipRow row = row_of(fix.slip);
+  const LineSeen line{fix, family, length, whole};
+  // The sentence is said only of a family's line.
   if (family != kNoFamily) {
-    sentence_words(fix, family, length, whole, said);
+    write_saying(row.message, line, said.message);
+    write_saying(row.fix, line, said.fix);
   }
-  report_words(fix, family, said);
+  write_saying(row.note, line, said.note);
+  write_saying(row.hint, line, said.hint);
   return said;
 }
 

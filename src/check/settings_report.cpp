@@ -49,8 +49,7 @@ void say_slip(State& state, const SlipSaying& saying) {
 void explain_slip(State& state, const LineVerdict& verdict, bool hints) {
   const LineFix fix = line_fix(verdict.kind, line_of(verdict.text));
   const Family family = verdict.family != kNoFamily ? verdict.family : meant_family(fix);
-  const bool whole = !verdict.text.empty() && verdict.text.back() == '\n';
-  const SlipWords said = slip_words(fix, family, verdict.text.size(), whole);
+  const SlipWords said = report_words(fix, family);
   if (said.note.count != 0) {
     say(state, "          ");
     say_slip(state, said.note);

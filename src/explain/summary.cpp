@@ -203,7 +203,7 @@ void note_line_fix(Sentence& sentence, const LineNote& note, Family family,
   sentence.note(" of ");
   note_settings_file(sentence, settings_path, settings_target);
   const SlipWords said =
-      slip_words(line_fix(note.kind, note.text), family, note.length, note.whole);
+      sentence_words(line_fix(note.kind, note.text), family, note.length, note.whole);
   sentence.note(" ");
   note_slip(sentence, said.message);
   sentence.note(": ");

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "settings/settings.hpp"
+#include "settings/slip_rows.hpp"
 #include "text/slice.hpp"
 
 namespace zerudud {
@@ -168,69 +169,6 @@ Family meant_family(const LineFix& fix) {
 
 namespace {
 
-// What is said of a slip, each a text in which a name in braces stands for a piece that is not
-// zerudud's own words: {prefix} "ZUD_OVOD_", {separator} " = ", {family} the key of the family
-// the line seems meant for ("TOLV"), {key} the key as written after the prefix, {meant key} the
-// line up to the end of its key and {meant command} the command after '=' and its blanks, as
-// written, {length} the piece's length as read, {limit} the most characters a line may have,
-// and {at least} "at least " where the piece was cut at the reader's limit. Texts, not code:
-// the desktop launcher, which links the rule, has little room.
-struct SlipRow {
-  const char* message = "";  // the sentence's: what became of the line
-  const char* fix = "";      // the sentence's: what to write instead
-  const char* note = "";     // the report's: a fact said of the line, however the file reads
-  const char* hint = "";     // the report's: what to write instead
-};
-
-constexpr const char* kPassedOver = "was passed over";
-constexpr const char* kBadLine = "was passed over as a bad line";
-constexpr const char* kWholeLine =
-    "write it as \"{prefix}{family}{separator}\" followed by the tool's command";
-
-// The words of each slip. A slip added to LineSlip is named here by the compiler (-Wswitch)
-// until it has its row.
-SlipRow row_of(LineSlip slip) {
-  switch (slip) {
-    case LineSlip::none:
-      break;
-    case LineSlip::empty_command:
-      return {"sets no tool for {family} projects",
-              "write the tool's command after \"{prefix}{family}{separator}\"",
-              "an empty command: no tool is configured for this family"};
-    case LineSlip::blank_line:
-      return {kBadLine, kWholeLine, "",
-              "a blank line is a bad line; delete it, or start it with \"#\""};
-    case LineSlip::blanks_before_prefix:
-      return {kBadLine, "remove the blanks before {prefix}", "",
-              "a path line begins in the first column; remove the blanks before \"{prefix}\""};
-    case LineSlip::prefix_case:
-      return {kBadLine, "write {prefix} in capitals", "", "the prefix is \"{prefix}\" in capitals"};
-    case LineSlip::no_key:
-      return {kBadLine, kWholeLine, "", "a key must follow \"{prefix}\""};
-    case LineSlip::not_path_line:
-      return {kBadLine, kWholeLine, "",
-              "a line is a comment (\"#\" first) or \"{prefix}<key>{separator}<command>\""};
-    case LineSlip::separator_blanks:
-      return {kPassedOver,
-              "write a blank on each side of '=', as in {meant key}{separator}{meant command}", "",
-              "the separator is a blank, \"=\" and a blank, exactly: write \"{meant "
-              "key}{separator}{meant command}\""};
-    case LineSlip::no_separator:
-      return {kPassedOver,
-              "write a blank, '=' and a blank between {prefix}{family} and the tool's command"};
-    case LineSlip::unknown_key:
-      return {kPassedOver,
-              "its key {prefix}{key} is not one zerudud knows; did you mean {prefix}{family}?", "",
-              "the key {prefix}{key} is not one zerudud knows; did you mean {prefix}{family}?"};
-    case LineSlip::too_long:
-      return {
-          "was passed over as too long",
-          "it has {at least}{length} characters, and a line may have {limit} with its line end; "
-          "shorten the tool's path, or move the tool to a shorter folder"};
-  }
-  return {};
-}
-
 // A line as its slip's words name it.
 struct LineSeen {
   const LineFix& fix;
@@ -239,41 +177,32 @@ struct LineSeen {
   bool whole;
 };
 
-// The names in braces in a row's text, in the order of the pieces they stand for.
-constexpr std::string_view kNames[] = {"prefix", "separator", "family",
-                                       "key",    "meant key", "meant command",
-                                       "length", "limit",     "at least"};
-
-// The piece that the name `name` (in braces in a row's text) stands for in `line`. A piece of
+// The piece that the letter `letter` (in braces in a row's text) stands for in `line`. A piece of
 // words without text says nothing.
-SlipPiece named_piece(std::string_view name, const LineSeen& line) {
-  std::size_t named = 0;
-  while (named + 1 < std::size(kNames) && kNames[named] != name) {
-    ++named;
-  }
+SlipPiece named_piece(char letter, const LineSeen& line) {
   SlipPiece piece;
-  switch (named) {
-    case 0:
+  switch (letter) {
+    case 'P':
       piece.text = kPathLinePrefix;
       break;
-    case 1:
+    case 'S':
       piece.text = kSeparator;
       break;
-    case 2:
+    case 'F':
       piece.text = family_entry(line.family).key;
       break;
-    case 3:
-    case 4:
-    case 5:
+    case 'K':
+    case 'M':
+    case 'C':
       piece.kind = SlipPiece::Kind::written;
-      piece.text = named == 3   ? line.fix.key
-                   : named == 4 ? line.fix.meant_key
-                                : line.fix.meant_command;
+      piece.text = letter == 'K'   ? line.fix.key
+                   : letter == 'M' ? line.fix.meant_key
+                                   : line.fix.meant_command;
       break;
-    case 6:
-    case 7:
+    case 'L':
+    case 'N':
       piece.kind = SlipPiece::Kind::number;
-      piece.number = static_cast<long long>(named == 6 ? line.length : kMaxSettingsLine);
+      piece.number = static_cast<long long>(letter == 'L' ? line.length : kMaxSettingsLine);
       break;
     default:
       // A piece cut at the reader's limit may be the start of a longer line.
@@ -283,9 +212,11 @@ SlipPiece named_piece(std::string_view name, const LineSeen& line) {
   return piece;
 }
 
-// Writes the text `text` of `line` into `saying`, as many pieces as it has room for. A text
-// that names the family of a line meant for none is not said.
-void write_saying(std::string_view text, const LineSeen& line, SlipSaying& saying) {
+}  // namespace
+
+void write_slip_text(std::string_view text, const LineFix& fix, Family family, std::size_t length,
+                     bool whole, SlipSaying& saying) {
+  const LineSeen line{fix, family, length, whole};
   const auto add = [&](const SlipPiece& piece) {
     if ((piece.kind == SlipPiece::Kind::number || !piece.text.empty()) &&
         saying.count < SlipSaying::kPieces) {
@@ -298,30 +229,25 @@ void write_saying(std::string_view text, const LineSeen& line, SlipSaying& sayin
     if (open == std::string_view::npos) {
       return;
     }
-    const std::size_t close = text.find('}', open);
-    const std::string_view name = text::slice(text, open + 1, close - open - 1);
-    if (name == kNames[2] && line.family == kNoFamily) {
+    const char letter = open + 1 < text.size() ? text[open + 1] : 'A';
+    if (letter == 'F' && line.family == kNoFamily) {
       saying.count = 0;
       return;
     }
-    add(named_piece(name, line));
-    text = text::slice(text, close + 1);
+    add(named_piece(letter, line));
+    text = text::slice(text, open + 3);
   }
 }
 
-}  // namespace
-
-SlipWords slip_words(const LineFix& fix, Family family, std::size_t length, bool whole) {
+SlipWords sentence_words(const LineFix& fix, Family family, std::size_t length, bool whole) {
   SlipWords said;
-  const SlipRow row = row_of(fix.slip);
-  const LineSeen line{fix, family, length, whole};
   // The sentence is said only of a family's line.
   if (family != kNoFamily) {
-    write_saying(row.message, line, said.message);
-    write_saying(row.fix, line, said.fix);
+    using slip_rows::Part;
+    using slip_rows::text_of;
+    write_slip_text(text_of<Part::message>(fix.slip), fix, family, length, whole, said.message);
+    write_slip_text(text_of<Part::fix>(fix.slip), fix, family, length, whole, said.fix);
   }
-  write_saying(row.note, line, said.note);
-  write_saying(row.hint, line, said.hint);
   return said;
 }
 

@@ -148,10 +148,10 @@ struct SlipSaying {
   std::size_t count = 0;
 };
 
-/// All that is said of a slip. The sentence says "Line N of FILE", a blank, the message, ": "
-/// and the fix; the report says the note under the line's verdict, and the hint, a guess, after
-/// "hint: " where the file reads as written. The views point into the line given and into
-/// static text.
+/// All that is said of a slip, one row per slip in settings/slip_rows.hpp. The sentence says
+/// "Line N of FILE", a blank, the message, ": " and the fix; the report says the note under the
+/// line's verdict, and the hint, a guess, after "hint: " where the file reads as written. The
+/// views point into the line given and into static text.
 struct SlipWords {
   SlipSaying message;  // the sentence's: what became of the line ("was passed over")
   SlipSaying fix;      // the sentence's: what to write instead
@@ -159,12 +159,17 @@ struct SlipWords {
   SlipSaying hint;     // the report's: what to write instead
 };
 
-/// The words for the slip of `fix`, on a line that seems meant for `family` (kNoFamily: none
-/// is known, and the sentence, which is said only of a family's line, gets no words) and that
-/// was read as a piece of `length` characters, its line feed included where `whole`. Pure:
-/// the report and the sentence render what it returns, and hold no words of their own about a
-/// slip. Nothing for LineSlip::none.
-SlipWords slip_words(const LineFix& fix, Family family, std::size_t length, bool whole);
+/// The sentence's words for the slip of `fix` (message and fix), on a line that seems meant for
+/// `family` and was read as a piece of `length` characters, its line feed included where
+/// `whole`. Nothing for a line meant for no family (kNoFamily), since the sentence is said only
+/// of a family's line, and nothing for LineSlip::none. Pure: the sentence renders what it
+/// returns, and holds no words of its own about a slip.
+SlipWords sentence_words(const LineFix& fix, Family family, std::size_t length, bool whole);
+
+/// The report's words for the slip of `fix` (note and hint), on a line that seems meant for
+/// `family` (kNoFamily: none, and an unknown key gets no guess). Nothing for LineSlip::none.
+/// Pure: the report renders what it returns, and holds no words of its own about a slip.
+SlipWords report_words(const LineFix& fix, Family family);
 
 /// Receives each line's verdict, in the order of the file.
 struct LineSink {

@@ -384,6 +384,15 @@ std::string said(const SlipSaying& saying) {
   return text;
 }
 
+// All that is said of a slip: the sentence's words and the report's.
+SlipWords all_words(const LineFix& fix, Family family, std::size_t length, bool whole) {
+  SlipWords said = sentence_words(fix, family, length, whole);
+  const SlipWords report = report_words(fix, family);
+  said.note = report.note;
+  said.hint = report.hint;
+  return said;
+}
+
 // Whether `slip` is one of LineSlip's slips, every value but none in the enum's order: a slip added
 // to the enum fails to compile here (-Wswitch) until it is listed, and then wants a row in
 // SlipWords.EverySlipItsMessageAndFix.
@@ -471,7 +480,7 @@ TEST(SlipWords, EverySlipItsMessageAndFix) {
     SCOPED_TRACE(c.line);
     const LineFix fix = line_fix(c.kind, c.line);
     EXPECT_EQ(fix.slip, c.slip);
-    const SlipWords words = slip_words(fix, c.family, c.length, c.whole);
+    const SlipWords words = all_words(fix, c.family, c.length, c.whole);
     EXPECT_EQ(said(words.message), c.message);
     EXPECT_EQ(said(words.fix), c.fix);
     EXPECT_EQ(said(words.note), c.note);
@@ -507,7 +516,7 @@ TEST(SlipWords, NoSlipAndNoFamily) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    const SlipWords words = slip_words(line_fix(c.kind, c.line), c.family, 1, true);
+    const SlipWords words = all_words(line_fix(c.kind, c.line), c.family, 1, true);
     EXPECT_EQ(said(words.message), "");
     EXPECT_EQ(said(words.fix), "");
     EXPECT_EQ(said(words.note), "");

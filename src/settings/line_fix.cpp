@@ -178,7 +178,7 @@ struct LineSeen {
 };
 
 // The piece that the letter `letter` (in braces in a row's text) stands for in `line`. A piece of
-// words without text says nothing.
+// words without text (another letter's) says nothing.
 SlipPiece named_piece(char letter, const LineSeen& line) {
   SlipPiece piece;
   switch (letter) {
@@ -204,7 +204,7 @@ SlipPiece named_piece(char letter, const LineSeen& line) {
       piece.kind = SlipPiece::Kind::number;
       piece.number = static_cast<long long>(letter == 'L' ? line.length : kMaxSettingsLine);
       break;
-    default:
+    case 'A':
       // A piece cut at the reader's limit may be the start of a longer line.
       piece.text = !line.whole && line.length >= kSettingsPieceLimit ? "at least " : "";
       break;
@@ -229,7 +229,7 @@ void write_slip_text(std::string_view text, const LineFix& fix, Family family, s
     if (open == std::string_view::npos) {
       return;
     }
-    const char letter = open + 1 < text.size() ? text[open + 1] : 'A';
+    const char letter = open + 1 < text.size() ? text[open + 1] : '\0';
     if (letter == 'F' && line.family == kNoFamily) {
       saying.count = 0;
       return;

@@ -1,5 +1,6 @@
-// The slips of a settings line and what is said of each: the one rule that zerudud-check's report
-// and the desktop sentence both render. The launcher links none of it.
+// The slip of a settings line (line_fix), the family it seems meant for, and the sentence's words
+// for it, written from the rows of settings/slip_rows.hpp; the report's words are read from the
+// same rows in line_hints.cpp. The launcher links none of it.
 #include <utility>
 
 #include "settings/settings.hpp"

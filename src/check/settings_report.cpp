@@ -18,37 +18,6 @@ std::string_view line_of(std::string_view text) {
   return text::slice(text, 0, text.find('\n'));
 }
 
-void explain_bad_line(State& state, std::string_view text) {
-  switch (line_fix(LineKind::bad_line, line_of(text)).slip) {
-    case LineSlip::blank_line:
-      say(state, "          hint: a blank line is a bad line; delete it, or start it with \"#\"\n");
-      return;
-    case LineSlip::blanks_before_prefix:
-      say(state,
-          "          hint: a path line begins in the first column; remove the blanks before \"");
-      say(state, kPathLinePrefix);
-      say(state, "\"\n");
-      return;
-    case LineSlip::prefix_case:
-      say(state, "          hint: the prefix is \"");
-      say(state, kPathLinePrefix);
-      say(state, "\" in capitals\n");
-      return;
-    case LineSlip::no_key:
-      say(state, "          hint: a key must follow \"");
-      say(state, kPathLinePrefix);
-      say(state, "\"\n");
-      return;
-    default:
-      say(state, "          hint: a line is a comment (\"#\" first) or \"");
-      say(state, kPathLinePrefix);
-      say(state, "<key>");
-      say(state, kSeparator);
-      say(state, "<command>\"\n");
-      return;
-  }
-}
-
 bool is_name_start(char c) {
   return c == '_' || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
 }
@@ -57,34 +26,40 @@ bool is_blank(char c) {
   return c == ' ' || c == '\t';
 }
 
-// A path line without " = " that holds an '=': the line as it was meant, the first '=' with
-// exactly one blank on each side (ZUD_OVOD_TOLV=tool, ZUD_OVOD_TOLV =tool, tabs around '=').
-void explain_missing_separator(State& state, std::string_view text) {
-  const LineFix fix = line_fix(LineKind::no_separator, line_of(text));
-  if (fix.slip != LineSlip::separator_blanks) {
-    return;
+// What the rule of the slips says, the parts of the line shown byte by byte.
+void say_slip(State& state, const SlipSaying& saying) {
+  for (std::size_t i = 0; i < saying.count; ++i) {
+    const SlipPiece& piece = saying.pieces[i];
+    switch (piece.kind) {
+      case SlipPiece::Kind::words:
+        say(state, piece.text);
+        break;
+      case SlipPiece::Kind::written:
+        say_shown(state, piece.text);
+        break;
+      case SlipPiece::Kind::number:
+        say(state, piece.number);
+        break;
+    }
   }
-  say(state, "          hint: the separator is a blank, \"=\" and a blank, exactly: write \"");
-  say_shown(state, fix.meant_key);
-  say(state, kSeparator);
-  say_shown(state, fix.meant_command);
-  say(state, "\"\n");
 }
 
-// A key that names no family but nearly names one: the one it seems meant to be.
-void explain_unknown_key(State& state, const LineVerdict& verdict) {
+// The note on the slip of `verdict`'s line, and where the file reads as written (`hints`), the
+// hint.
+void explain_slip(State& state, const LineVerdict& verdict, bool hints) {
   const LineFix fix = line_fix(verdict.kind, line_of(verdict.text));
-  const Family family = meant_family(fix);
-  if (family == kNoFamily) {
-    return;
+  const Family family = verdict.family != kNoFamily ? verdict.family : meant_family(fix);
+  const SlipWords said = report_words(fix, family);
+  if (said.note.count != 0) {
+    say(state, "          ");
+    say_slip(state, said.note);
+    say(state, "\n");
   }
-  say(state, "          hint: the key ");
-  say(state, kPathLinePrefix);
-  say_shown(state, fix.key);
-  say(state, kUnknownKeyFix);
-  say(state, kPathLinePrefix);
-  say(state, family_entry(family).key);
-  say(state, "?\n");
+  if (hints && said.hint.count != 0) {
+    say(state, "          hint: ");
+    say_slip(state, said.hint);
+    say(state, "\n");
+  }
 }
 
 // Slips in a command that the launcher passes on as it stands: it runs no shell, so nothing is
@@ -111,6 +86,69 @@ void explain_command_hints(State& state, std::string_view command) {
   }
 }
 
+// What the launcher makes of the line of `verdict`, on the line that names it.
+void say_verdict(State& state, const LineVerdict& verdict) {
+  switch (verdict.kind) {
+    case LineKind::comment:
+      say(state, "comment\n");
+      return;
+    case LineKind::tool_command:
+      say(state, "tool command for ");
+      say(state, family_entry(verdict.family).key);
+      say(state, ": ");
+      say_quoted(state, verdict.value);
+      say(state, "\n");
+      return;
+    case LineKind::other_key:
+      say(state, "path line for the unknown key ");
+      say_quoted(state, verdict.key);
+      say(state, ", passed over without a word (the keys are ");
+      list_families(FamilyName::key, ", ", " and ", [&](std::string_view key) { say(state, key); });
+      say(state, ", in capitals)\n");
+      return;
+    case LineKind::no_separator:
+      say(state, "path line without the separator \" = \", passed over without a word\n");
+      return;
+    case LineKind::bad_line:
+      say(state, "bad line, reported\n");
+      return;
+    case LineKind::too_long:
+      say(state, "too long (");
+      say(state, static_cast<long long>(verdict.text.size()));
+      say(state, " characters read; at most ");
+      say(state, static_cast<long long>(kMaxSettingsLine));
+      say(state, " with the line feed), reported\n");
+      return;
+  }
+}
+
+// What else the report knows of a tool command: slips of the command itself, where the file
+// reads as written (`hints`), the rest of a line cut at a control character, and the line it
+// replaces.
+void explain_tool_command(State& state, const LineVerdict& verdict, bool hints) {
+  if (hints) {
+    explain_command_hints(state, verdict.value);
+  }
+  if (verdict.value_cut) {
+    const std::size_t stop =
+        static_cast<std::size_t>(verdict.value.data() - verdict.text.data()) + verdict.value.size();
+    say(state, "          the command ends at the control character ");
+    say_quoted(state, text::slice(verdict.text, stop, 1));
+    say(state, "; the rest of the line, ");
+    say_quoted(state,
+               text::slice(verdict.text, stop + 1,
+                           verdict.text.size() - stop - 1 - (verdict.text.back() == '\n' ? 1 : 0)));
+    say(state, ", is not part of it\n");
+  }
+  if (verdict.replaces != 0) {
+    say(state, "          replaces line ");
+    say(state, verdict.replaces);
+    say(state, ", which set ");
+    say(state, family_entry(verdict.family).key);
+    say(state, " before\n");
+  }
+}
+
 void explain_line(State& state, const LineVerdict& verdict) {
   state.settings_lines = verdict.number;
   // In a file read in the wrong form no line is what was written, and a hint would mislead.
@@ -118,75 +156,10 @@ void explain_line(State& state, const LineVerdict& verdict) {
   say(state, "  line ");
   say(state, verdict.number);
   say(state, ": ");
-  switch (verdict.kind) {
-    case LineKind::comment:
-      say(state, "comment\n");
-      return;
-    case LineKind::tool_command: {
-      say(state, "tool command for ");
-      say(state, family_entry(verdict.family).key);
-      say(state, ": ");
-      say_quoted(state, verdict.value);
-      say(state, "\n");
-      if (verdict.value.empty()) {
-        say(state, "          an empty command: no tool is configured for this family\n");
-      }
-      if (hints) {
-        explain_command_hints(state, verdict.value);
-      }
-      if (verdict.value_cut) {
-        const std::size_t stop =
-            static_cast<std::size_t>(verdict.value.data() - verdict.text.data()) +
-            verdict.value.size();
-        say(state, "          the command ends at the control character ");
-        say_quoted(state, text::slice(verdict.text, stop, 1));
-        say(state, "; the rest of the line, ");
-        say_quoted(state, text::slice(verdict.text, stop + 1,
-                                      verdict.text.size() - stop - 1 -
-                                          (verdict.text.back() == '\n' ? 1 : 0)));
-        say(state, ", is not part of it\n");
-      }
-      if (verdict.replaces != 0) {
-        say(state, "          replaces line ");
-        say(state, verdict.replaces);
-        say(state, ", which set ");
-        say(state, family_entry(verdict.family).key);
-        say(state, " before\n");
-      }
-      return;
-    }
-    case LineKind::other_key:
-      say(state, "path line for the unknown key ");
-      say_quoted(state, verdict.key);
-      say(state, ", passed over without a word (the keys are ");
-      list_families(FamilyName::key, ", ", " and ", [&](std::string_view key) { say(state, key); });
-      say(state, ", in capitals)\n");
-      if (hints) {
-        explain_unknown_key(state, verdict);
-      }
-      return;
-    case LineKind::no_separator:
-      say(state, "path line without the separator \" = \", passed over without a word\n");
-      if (hints) {
-        explain_missing_separator(state, verdict.text);
-      }
-      return;
-    case LineKind::bad_line:
-    case LineKind::too_long: {
-      if (verdict.kind == LineKind::bad_line) {
-        say(state, "bad line, reported\n");
-      } else {
-        say(state, "too long (");
-        say(state, static_cast<long long>(verdict.text.size()));
-        say(state, " characters read; at most ");
-        say(state, static_cast<long long>(kMaxSettingsLine));
-        say(state, " with the line feed), reported\n");
-      }
-      if (verdict.kind == LineKind::bad_line && hints) {
-        explain_bad_line(state, verdict.text);
-      }
-      return;
-    }
+  say_verdict(state, verdict);
+  explain_slip(state, verdict, hints);
+  if (verdict.kind == LineKind::tool_command) {
+    explain_tool_command(state, verdict, hints);
   }
 }
 
@@ -264,11 +237,8 @@ void say_where(State& state, const Place& place, const char* argument0) {
   }
 }
 
-// The lookup, headed by the file read, or the one that failed: the user's own file that is there
-// and does not open, else the first place looked at. The other places follow in the order looked
-// at, each with why it was passed over.
-void explain_lookup(State& state, const SettingsLookup& lookup, const char* argument0) {
-  Place places[3];
+// The places that `lookup` looked at, in its order, into `places`. Returns how many.
+std::size_t places_looked_at(const SettingsLookup& lookup, Place (&places)[3]) {
   std::size_t count = 0;
   if (lookup.user != nullptr) {
     places[count++] = {lookup.user, SettingsPlace::user_folder,
@@ -282,57 +252,40 @@ void explain_lookup(State& state, const SettingsLookup& lookup, const char* argu
     places[count++] = {lookup.second, SettingsPlace::executable_folder,
                        lookup.opened == SettingsPlace::executable_folder, true};
   }
-  std::size_t head = count;
-  for (std::size_t i = 0; i < count && head == count; ++i) {
+  return count;
+}
+
+// The place that heads the report: the one read, else the one the lookup failed on (else the
+// first). `count` when there is none.
+std::size_t head_place(const SettingsLookup& lookup, const Place* places, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
     if (places[i].read) {
+      return i;
+    }
+  }
+  const char* const failed = failed_settings_path(lookup);
+  std::size_t head = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (places[i].path == failed) {
       head = i;
     }
   }
-  const bool read = head != count;
-  if (!read) {
-    const char* const failed = failed_settings_path(lookup);
-    head = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-      if (places[i].path == failed) {
-        head = i;
-      }
-    }
-  }
-  if (count == 0 || (!read && lookup.first_place == SettingsPlace::none && !lookup.looked_second &&
-                     !lookup.user_unreadable)) {
-    // No folder for the file beside the launcher, and none read.
-    say(state, "none\n  the path zerudud is started by, ");
-    say_quoted(state, argument0);
-    say(state, ", gives no folder whose path leaves room for \"");
-    say(state, kSettingsFileName);
-    say(state, "\" (");
-    say(state, static_cast<long long>(kSettingsPathSize - 1));
-    say(state, " characters at most), and the running executable's folder is unknown\n");
-    head = count;
-  } else {
-    say_full_folder(state, places[head].path);
-    say(state, "\n");
-    say_where(state, places[head], argument0);
-    if (!read) {
-      say(state, "  cannot be read: ");
-      say_open_failure(state, places[head].path);
-      say(state, "\n");
-    }
-    if (lookup.user_unreadable) {
-      say(state,
-          "  hint: zerudud reads no other settings file while this one is there; let yourself "
-          "read it, or remove it\n");
-    }
-  }
-  if (lookup.first_place == SettingsPlace::none && lookup.looked_second && head != count) {
-    say(state, "  the path zerudud is started by, ");
-    say_quoted(state, argument0);
-    say(state, ", gives no folder whose path leaves room for \"");
-    say(state, kSettingsFileName);
-    say(state, "\" (");
-    say(state, static_cast<long long>(kSettingsPathSize - 1));
-    say(state, " characters at most)\n");
-  }
+  return head;
+}
+
+// That argument 0 gives no folder with room for the settings file's name.
+void say_no_room(State& state, const char* argument0) {
+  say(state, "the path zerudud is started by, ");
+  say_quoted(state, argument0);
+  say(state, ", gives no folder whose path leaves room for \"");
+  say(state, kSettingsFileName);
+  say(state, "\" (");
+  say(state, static_cast<long long>(kSettingsPathSize - 1));
+  say(state, " characters at most)");
+}
+
+// The places other than the head, in the order looked at, each with why it was passed over.
+void say_passed_over(State& state, const Place* places, std::size_t count, std::size_t head) {
   for (std::size_t i = 0; i < count; ++i) {
     if (i == head) {
       continue;
@@ -355,6 +308,44 @@ void explain_lookup(State& state, const SettingsLookup& lookup, const char* argu
     say_open_failure(state, place.path);
     say(state, "\n");
   }
+}
+
+// The lookup, headed by the file read, or the one that failed: the user's own file that is there
+// and does not open, else the first place looked at. The other places follow in the order looked
+// at, each with why it was passed over.
+void explain_lookup(State& state, const SettingsLookup& lookup, const char* argument0) {
+  Place places[3];
+  const std::size_t count = places_looked_at(lookup, places);
+  std::size_t head = head_place(lookup, places, count);
+  const bool read = head != count && places[head].read;
+  if (count == 0 || (!read && lookup.first_place == SettingsPlace::none && !lookup.looked_second &&
+                     !lookup.user_unreadable)) {
+    // No folder for the file beside the launcher, and none read.
+    say(state, "none\n  ");
+    say_no_room(state, argument0);
+    say(state, ", and the running executable's folder is unknown\n");
+    head = count;
+  } else {
+    say_full_folder(state, places[head].path);
+    say(state, "\n");
+    say_where(state, places[head], argument0);
+    if (!read) {
+      say(state, "  cannot be read: ");
+      say_open_failure(state, places[head].path);
+      say(state, "\n");
+    }
+    if (lookup.user_unreadable) {
+      say(state,
+          "  hint: zerudud reads no other settings file while this one is there; let yourself "
+          "read it, or remove it\n");
+    }
+  }
+  if (lookup.first_place == SettingsPlace::none && lookup.looked_second && head != count) {
+    say(state, "  ");
+    say_no_room(state, argument0);
+    say(state, "\n");
+  }
+  say_passed_over(state, places, count, head);
 }
 
 }  // namespace

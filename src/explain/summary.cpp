@@ -175,9 +175,24 @@ void note_settings_refused(Sentence& sentence, const Outcome& outcome) {
                         : " cannot be read: you may not read it; let everyone read it "
                           "(chmod a+r), or ask its owner to");
       return;
-    default:
+    case platform::OpenFailure::none:
+    case platform::OpenFailure::missing:
+    case platform::OpenFailure::too_long:
+    case platform::OpenFailure::other:
       sentence.note(" cannot be read");
       return;
+  }
+}
+
+// What the rule of the slips says, as it says it.
+void note_slip(Sentence& sentence, const SlipSaying& saying) {
+  for (std::size_t i = 0; i < saying.count; ++i) {
+    const SlipPiece& piece = saying.pieces[i];
+    if (piece.kind == SlipPiece::Kind::number) {
+      sentence.note(piece.number);
+    } else {
+      sentence.note(piece.text);
+    }
   }
 }
 
@@ -188,64 +203,12 @@ void note_line_fix(Sentence& sentence, const LineNote& note, Family family,
   sentence.note(static_cast<long long>(note.number));
   sentence.note(" of ");
   note_settings_file(sentence, settings_path, settings_target);
-  if (note.kind == LineKind::tool_command) {
-    sentence.note(" sets no tool for ");
-    sentence.note(family_entry(family).key);
-    sentence.note(" projects: write the tool's command after \"");
-    note_key(sentence, family);
-    sentence.note(kSeparator);
-    sentence.note("\"");
-    return;
-  }
-  const LineFix fix = line_fix(note.kind, note.text);
-  switch (fix.slip) {
-    case LineSlip::separator_blanks:
-      sentence.note(" was passed over: write a blank on each side of '=', as in ");
-      sentence.note(fix.meant_key);
-      sentence.note(kSeparator);
-      sentence.note(fix.meant_command);
-      return;
-    case LineSlip::no_separator:
-      sentence.note(" was passed over: write a blank, '=' and a blank between ");
-      note_key(sentence, family);
-      sentence.note(" and the tool's command");
-      return;
-    case LineSlip::unknown_key:
-      sentence.note(" was passed over: its key ");
-      sentence.note(kPathLinePrefix);
-      sentence.note(fix.key);
-      sentence.note(kUnknownKeyFix);
-      note_key(sentence, family);
-      sentence.note("?");
-      return;
-    case LineSlip::blanks_before_prefix:
-      sentence.note(" was passed over as a bad line: remove the blanks before ");
-      sentence.note(kPathLinePrefix);
-      return;
-    case LineSlip::prefix_case:
-      sentence.note(" was passed over as a bad line: write ");
-      sentence.note(kPathLinePrefix);
-      sentence.note(" in capitals");
-      return;
-    case LineSlip::too_long:
-      sentence.note(" was passed over as too long: it has ");
-      if (!note.whole && note.length >= kSettingsPieceLimit) {
-        sentence.note("at least ");
-      }
-      sentence.note(static_cast<long long>(note.length));
-      sentence.note(" characters, and a line may have ");
-      sentence.note(static_cast<long long>(kMaxSettingsLine));
-      sentence.note(
-          " with its line end; shorten the tool's path, or move the tool to a shorter "
-          "folder");
-      return;
-    default:
-      sentence.note(" was passed over as a bad line: write it as \"");
-      note_key(sentence, family);
-      sentence.note(kSeparator);
-      sentence.note("\" followed by the tool's command");
-      return;
-  }
+  const SlipWords said =
+      sentence_words(line_fix(note.kind, note.text), family, note.length, note.whole);
+  sentence.note(" ");
+  note_slip(sentence, said.message);
+  sentence.note(": ");
+  note_slip(sentence, said.fix);
 }
 
 void put_noted(void* context, std::string_view text) {
@@ -316,6 +279,108 @@ void note_line(const LineVerdict& verdict, SettingsNotes& notes) {
   note.text[kept] = '\0';
 }
 
+namespace {
+
+// A project file that did not open, and why.
+void note_project_unreadable(Sentence& sentence, std::string_view name,
+                             platform::OpenFailure failure) {
+  sentence.note("The project file ");
+  sentence.note(name);
+  switch (failure) {
+    case platform::OpenFailure::folder:
+      sentence.note(" is a folder, not a file: open the project file in it");
+      return;
+    case platform::OpenFailure::in_use:
+      sentence.note(
+          " is open in another program that lets no one read it: close it there, then "
+          "open it again");
+      return;
+    case platform::OpenFailure::no_permission:
+      sentence.note(" may not be read by you: ask its owner for leave to read it");
+      return;
+    case platform::OpenFailure::none:
+    case platform::OpenFailure::missing:
+    case platform::OpenFailure::too_long:
+    case platform::OpenFailure::other:
+      sentence.note(" cannot be opened: check that it still exists and that you may read it");
+      return;
+  }
+}
+
+void note_no_tag(Sentence& sentence, std::string_view name, const Outcome& outcome) {
+  if (note_look_alike(sentence, name, outcome.look_alikes)) {
+    return;
+  }
+  sentence.note("The project ");
+  sentence.note(name);
+  sentence.note(" names no tool: zerudud looks in its text for ");
+  list_families(FamilyName::tag, ", ", " or ", [&](std::string_view text) { sentence.note(text); });
+  sentence.note(", written exactly so, and found none; add the one for its tool");
+}
+
+// A family without a tool: the settings file in a form that no line reads as written, else the
+// line meant to set the tool, else the line to add.
+void note_no_tool(Sentence& sentence, std::string_view name, const Plan& plan,
+                  const Outcome& outcome, const char* settings_path) {
+  if (const std::string_view form = unread_settings_form(outcome.settings_sign); !form.empty()) {
+    note_settings_file(sentence, settings_path, outcome.settings_target);
+    sentence.note(" is saved as ");
+    sentence.note(form);
+    sentence.note(", which zerudud reads as bytes, so no line reads as written: save it as ");
+    sentence.note(kSettingsEncodingFix);
+    return;
+  }
+  if (outcome.notes != nullptr && outcome.notes->lines[plan.family - 1].number != 0) {
+    note_line_fix(sentence, outcome.notes->lines[plan.family - 1], plan.family, settings_path,
+                  outcome.settings_target);
+    return;
+  }
+  sentence.note("No tool is set for ");
+  sentence.note(family_entry(plan.family).key);
+  sentence.note(" projects such as ");
+  sentence.note(name);
+  sentence.note(": add a line \"");
+  note_key(sentence, plan.family);
+  sentence.note(kSeparator);
+  sentence.note("\" followed by the tool's command to ");
+  note_settings_file(sentence, settings_path, outcome.settings_target);
+}
+
+// A command line too long to start, or a tool that did not start: why, and the fix.
+void note_not_started(Sentence& sentence, std::string_view name, const Facts& facts,
+                      const Plan& plan, const Outcome& outcome, const char* settings_path) {
+  if (!plan.starts_tool) {
+    sentence.note("The command line for ");
+    sentence.note(name);
+    sentence.note(" is too long: ");
+    sentence.note(static_cast<long long>(plan.command_line_length));
+    sentence.note(" characters, at most ");
+    sentence.note(static_cast<long long>(platform::kCommandLineSize - 1));
+    sentence.note("; move the project to a shorter folder, or shorten the tool's path");
+    return;
+  }
+  const StartSeen& start = outcome.start;
+  sentence.note("The ");
+  sentence.note(family_entry(plan.family).key);
+  sentence.note(" tool for ");
+  sentence.note(name);
+  sentence.note(" did not start: ");
+  if (start.program.empty()) {
+    sentence.note("its command names no program");
+  } else if (!start.reason.empty()) {
+    sentence.note(start.program);
+    sentence.note(": ");
+    sentence.note(start.reason);
+  } else {
+    sentence.note(start.program);
+    sentence.note(!start.found ? " was not found"
+                               : (start.executable ? " could not be started" : " cannot be run"));
+  }
+  note_start_fix(sentence, facts, plan, outcome, settings_path);
+}
+
+}  // namespace
+
 std::size_t summarize(const Facts& facts, const Plan& plan, const Outcome& outcome, char* out,
                       std::size_t size) {
   Sentence sentence{out, size};
@@ -330,24 +395,7 @@ std::size_t summarize(const Facts& facts, const Plan& plan, const Outcome& outco
           "it");
       break;
     case kProjectUnreadable:
-      sentence.note("The project file ");
-      sentence.note(name);
-      switch (outcome.project_failure) {
-        case platform::OpenFailure::folder:
-          sentence.note(" is a folder, not a file: open the project file in it");
-          break;
-        case platform::OpenFailure::in_use:
-          sentence.note(
-              " is open in another program that lets no one read it: close it there, then "
-              "open it again");
-          break;
-        case platform::OpenFailure::no_permission:
-          sentence.note(" may not be read by you: ask its owner for leave to read it");
-          break;
-        default:
-          sentence.note(" cannot be opened: check that it still exists and that you may read it");
-          break;
-      }
+      note_project_unreadable(sentence, name, outcome.project_failure);
       break;
     case kSettingsUnreadable:
       if (outcome.failed_settings != nullptr &&
@@ -360,76 +408,13 @@ std::size_t summarize(const Facts& facts, const Plan& plan, const Outcome& outco
       note_settings_unreadable(sentence, facts.lookup);
       break;
     case kNoFamilyTag:
-      if (note_look_alike(sentence, name, outcome.look_alikes)) {
-        break;
-      }
-      sentence.note("The project ");
-      sentence.note(name);
-      sentence.note(" names no tool: zerudud looks in its text for ");
-      list_families(FamilyName::tag, ", ", " or ",
-                    [&](std::string_view text) { sentence.note(text); });
-      sentence.note(", written exactly so, and found none; add the one for its tool");
+      note_no_tag(sentence, name, outcome);
       break;
-    case kNoToolConfigured: {
-      // Saved in a form read byte for byte, no line reads as written: the lines say nothing.
-      if (const std::string_view form = unread_settings_form(outcome.settings_sign);
-          !form.empty()) {
-        note_settings_file(sentence, settings_path, outcome.settings_target);
-        sentence.note(" is saved as ");
-        sentence.note(form);
-        sentence.note(", which zerudud reads as bytes, so no line reads as written: save it as ");
-        sentence.note(kSettingsEncodingFix);
-        break;
-      }
-      const LineNote* const note =
-          outcome.notes != nullptr && outcome.notes->lines[plan.family - 1].number != 0
-              ? &outcome.notes->lines[plan.family - 1]
-              : nullptr;
-      if (note != nullptr) {
-        note_line_fix(sentence, *note, plan.family, settings_path, outcome.settings_target);
-        break;
-      }
-      sentence.note("No tool is set for ");
-      sentence.note(family_entry(plan.family).key);
-      sentence.note(" projects such as ");
-      sentence.note(name);
-      sentence.note(": add a line \"");
-      note_key(sentence, plan.family);
-      sentence.note(kSeparator);
-      sentence.note("\" followed by the tool's command to ");
-      note_settings_file(sentence, settings_path, outcome.settings_target);
+    case kNoToolConfigured:
+      note_no_tool(sentence, name, plan, outcome, settings_path);
       break;
-    }
     case kToolNotStarted:
-      if (!plan.starts_tool) {
-        sentence.note("The command line for ");
-        sentence.note(name);
-        sentence.note(" is too long: ");
-        sentence.note(static_cast<long long>(plan.command_line_length));
-        sentence.note(" characters, at most ");
-        sentence.note(static_cast<long long>(platform::kCommandLineSize - 1));
-        sentence.note("; move the project to a shorter folder, or shorten the tool's path");
-      } else {
-        const StartSeen& start = outcome.start;
-        sentence.note("The ");
-        sentence.note(family_entry(plan.family).key);
-        sentence.note(" tool for ");
-        sentence.note(name);
-        sentence.note(" did not start: ");
-        if (start.program.empty()) {
-          sentence.note("its command names no program");
-        } else if (!start.reason.empty()) {
-          sentence.note(start.program);
-          sentence.note(": ");
-          sentence.note(start.reason);
-        } else {
-          sentence.note(start.program);
-          sentence.note(!start.found
-                            ? " was not found"
-                            : (start.executable ? " could not be started" : " cannot be run"));
-        }
-        note_start_fix(sentence, facts, plan, outcome, settings_path);
-      }
+      note_not_started(sentence, name, facts, plan, outcome, settings_path);
       break;
     default:
       break;

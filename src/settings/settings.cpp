@@ -2,7 +2,6 @@
 #include "text/slice.hpp"
 
 #include <cstring>
-#include <utility>
 
 namespace zerudud {
 
@@ -14,28 +13,11 @@ bool is_white_space(char c) {
 
 // The key of a path line: after the prefix, any white space is skipped and the key runs to the
 // next white space. Empty when `line` does not have the path-line form.
-// The key after a prefix that ends at `at`: white space skipped, then the run up to the next
-// white space.
-std::string_view key_at(std::string_view line, std::size_t at) {
-  while (at < line.size() && is_white_space(line[at])) {
-    ++at;
-  }
-  std::size_t stop = at;
-  while (stop < line.size() && !is_white_space(line[stop])) {
-    ++stop;
-  }
-  return text::slice(line, at, stop - at);
-}
-
 std::string_view path_line_key(std::string_view line) {
   if (text::slice(line, 0, kPathLinePrefix.size()) != kPathLinePrefix) {
     return {};
   }
-  return key_at(line, kPathLinePrefix.size());
-}
-
-bool starts_with_prefix(std::string_view line) {
-  return text::slice(line, 0, kPathLinePrefix.size()) == kPathLinePrefix;
+  return key_after_prefix(line, kPathLinePrefix.size());
 }
 
 Family family_of_key(std::string_view key) {
@@ -95,143 +77,24 @@ std::string_view line_message(LineKind kind) {
       return "bad line (#%d) in INI File\n";
     case LineKind::too_long:
       return "Line too long (#%d) in INI File\n";
-    default:
-      return {};
-  }
-}
-
-namespace {
-
-bool is_blank(char c) {
-  return c == ' ' || c == '\t';
-}
-
-char upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool starts_ignoring_case(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (upper(text[i]) != upper(prefix[i])) {
-      return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
-
-LineFix line_fix(LineKind kind, std::string_view line) {
-  LineFix fix;
-  const std::size_t first = line.find_first_not_of(" \t");
-  const std::size_t start = first == std::string_view::npos ? line.size() : first;
-  const bool has_prefix = starts_ignoring_case(text::slice(line, start), kPathLinePrefix);
-  if (has_prefix) {
-    fix.key = key_at(line, start + kPathLinePrefix.size());
-  }
-  switch (kind) {
     case LineKind::comment:
     case LineKind::tool_command:
-      break;
-    case LineKind::too_long:
-      fix.slip = LineSlip::too_long;
-      break;
     case LineKind::other_key:
-      fix.slip = LineSlip::unknown_key;
-      break;
-    case LineKind::no_separator: {
-      const std::size_t equals = line.find('=');
-      if (equals == std::string_view::npos) {
-        fix.slip = LineSlip::no_separator;
-        break;
-      }
-      std::size_t key_end = equals;
-      while (key_end > kPathLinePrefix.size() && is_blank(line[key_end - 1])) {
-        --key_end;
-      }
-      std::size_t value = equals + 1;
-      while (value < line.size() && is_blank(line[value])) {
-        ++value;
-      }
-      fix.slip = LineSlip::separator_blanks;
-      fix.meant_key = text::slice(line, 0, key_end);
-      fix.meant_command = text::slice(line, value);
-      break;
-    }
-    case LineKind::bad_line:
-      if (line.find_first_not_of(" \t\r\v\f") == std::string_view::npos) {
-        fix.slip = LineSlip::blank_line;
-      } else if (start != 0 && has_prefix) {
-        fix.slip = LineSlip::blanks_before_prefix;
-      } else if (has_prefix && !starts_with_prefix(line)) {
-        fix.slip = LineSlip::prefix_case;
-      } else if (has_prefix) {
-        fix.slip = LineSlip::no_key;
-      } else {
-        fix.slip = LineSlip::not_path_line;
-      }
-      break;
+    case LineKind::no_separator:
+      return {};
   }
-  return fix;
+  return {};
 }
 
-namespace {
-
-// Whether `a` becomes `b`, letter case aside, by at most one edit: a character left out, put in,
-// changed, or two neighbours swapped (PEXXO, PEXO; TOVL, TOLV).
-bool within_one_edit(std::string_view a, std::string_view b) {
-  if (a.size() > b.size()) {
-    std::swap(a, b);
-  }
-  if (b.size() - a.size() > 1) {
-    return false;
-  }
-  std::size_t at = 0;
-  while (at < a.size() && upper(a[at]) == upper(b[at])) {
+std::string_view key_after_prefix(std::string_view line, std::size_t at) {
+  while (at < line.size() && is_white_space(line[at])) {
     ++at;
   }
-  const auto same_from = [](std::string_view x, std::size_t from_x, std::string_view y,
-                            std::size_t from_y) {
-    if (x.size() - from_x != y.size() - from_y) {
-      return false;
-    }
-    for (; from_x < x.size(); ++from_x, ++from_y) {
-      if (upper(x[from_x]) != upper(y[from_y])) {
-        return false;
-      }
-    }
-    return true;
-  };
-  if (at == a.size()) {
-    return true;
+  std::size_t stop = at;
+  while (stop < line.size() && !is_white_space(line[stop])) {
+    ++stop;
   }
-  if (a.size() < b.size()) {
-    return same_from(a, at, b, at + 1);
-  }
-  const bool swapped = at + 1 < a.size() && upper(a[at]) == upper(b[at + 1]) &&
-                       upper(a[at + 1]) == upper(b[at]) && same_from(a, at + 2, b, at + 2);
-  return swapped || same_from(a, at + 1, b, at + 1);
-}
-
-}  // namespace
-
-Family meant_family(const LineFix& fix) {
-  for (const FamilyEntry& entry : kFamilies) {
-    if (starts_ignoring_case(fix.key, entry.key)) {
-      return entry.family;
-    }
-  }
-  // A key mistyped by one character names the family whose key it nearly is; a key of one
-  // character is too short to tell.
-  for (const FamilyEntry& entry : kFamilies) {
-    if (fix.key.size() > 1 && within_one_edit(fix.key, entry.key)) {
-      return entry.family;
-    }
-  }
-  return kNoFamily;
+  return text::slice(line, at, stop - at);
 }
 
 namespace {

@@ -93,9 +93,11 @@ struct LineVerdict {
 /// number for its "%d"; empty for the kinds it passes over silently.
 std::string_view line_message(LineKind kind);
 
-/// Why a line that the reader passes over or reports is not the path line it seems meant to be.
+/// Why a line that the reader passes over, reports or reads as no tool is not the path line it
+/// seems meant to be.
 enum class LineSlip {
-  none,                  // a comment or a tool command
+  none,                  // a comment, or a tool command that sets a command
+  empty_command,         // a tool command that sets an empty command: no tool for its family
   blank_line,            // bad line: only white space
   blanks_before_prefix,  // bad line: white space before "ZUD_OVOD_"
   prefix_case,           // bad line: "ZUD_OVOD_" in other letter case
@@ -126,9 +128,48 @@ LineFix line_fix(LineKind kind, std::string_view line);
 /// or two swapped); kNoFamily when none.
 Family meant_family(const LineFix& fix);
 
-/// What the sentence and the report say of a key that zerudud does not know, before the key
-/// it seems meant to be: "... is not one zerudud knows; did you mean ZUD_OVOD_PEXO?".
-inline constexpr std::string_view kUnknownKeyFix = " is not one zerudud knows; did you mean ";
+/// The key of a path line whose prefix ends at `at`: white space skipped, then the run up to
+/// the next white space; empty when none.
+std::string_view key_after_prefix(std::string_view line, std::size_t at);
+
+/// One piece of what is said of a slip: zerudud's own words, a part of the line as written
+/// (which the report shows byte by byte), or a number.
+struct SlipPiece {
+  enum class Kind { words, written, number };
+  Kind kind = Kind::words;
+  std::string_view text;  // words and written
+  long long number = 0;   // number
+};
+
+/// What is said of a slip, a piece after another; nothing when `count` is 0.
+struct SlipSaying {
+  static constexpr std::size_t kPieces = 8;
+  SlipPiece pieces[kPieces];
+  std::size_t count = 0;
+};
+
+/// All that is said of a slip, one row per slip in settings/slip_rows.hpp. The sentence says
+/// "Line N of FILE", a blank, the message, ": " and the fix; the report says the note under the
+/// line's verdict, and the hint, a guess, after "hint: " where the file reads as written. The
+/// views point into the line given and into static text.
+struct SlipWords {
+  SlipSaying message;  // the sentence's: what became of the line ("was passed over")
+  SlipSaying fix;      // the sentence's: what to write instead
+  SlipSaying note;     // the report's: a fact said of the line, however the file reads
+  SlipSaying hint;     // the report's: what to write instead
+};
+
+/// The sentence's words for the slip of `fix` (message and fix), on a line that seems meant for
+/// `family` and was read as a piece of `length` characters, its line feed included where
+/// `whole`. Nothing for a line meant for no family (kNoFamily), since the sentence is said only
+/// of a family's line, and nothing for LineSlip::none. Pure: the sentence renders what it
+/// returns, and holds no words of its own about a slip.
+SlipWords sentence_words(const LineFix& fix, Family family, std::size_t length, bool whole);
+
+/// The report's words for the slip of `fix` (note and hint), on a line that seems meant for
+/// `family` (kNoFamily: none, and an unknown key gets no guess). Nothing for LineSlip::none.
+/// Pure: the report renders what it returns, and holds no words of its own about a slip.
+SlipWords report_words(const LineFix& fix, Family family);
 
 /// Receives each line's verdict, in the order of the file.
 struct LineSink {

@@ -363,6 +363,167 @@ TEST(ReadSettings, Verdicts) {
   }
 }
 
+// What the rule of the slips says, each part of the line as written in [brackets], as the report
+// shows it apart from zerudud's own words.
+std::string said(const SlipSaying& saying) {
+  std::string text;
+  for (std::size_t i = 0; i < saying.count; ++i) {
+    const SlipPiece& piece = saying.pieces[i];
+    switch (piece.kind) {
+      case SlipPiece::Kind::words:
+        text += piece.text;
+        break;
+      case SlipPiece::Kind::written:
+        text += "[" + std::string(piece.text) + "]";
+        break;
+      case SlipPiece::Kind::number:
+        text += std::to_string(piece.number);
+        break;
+    }
+  }
+  return text;
+}
+
+// All that is said of a slip: the sentence's words and the report's.
+SlipWords all_words(const LineFix& fix, Family family, std::size_t length, bool whole) {
+  SlipWords said = sentence_words(fix, family, length, whole);
+  const SlipWords report = report_words(fix, family);
+  said.note = report.note;
+  said.hint = report.hint;
+  return said;
+}
+
+// Whether `slip` is one of LineSlip's slips, every value but none in the enum's order: a slip added
+// to the enum fails to compile here (-Wswitch) until it is listed, and then wants a row in
+// SlipWords.EverySlipItsMessageAndFix.
+bool is_slip(LineSlip slip) {
+  switch (slip) {
+    case LineSlip::none:
+      return false;
+    case LineSlip::empty_command:
+    case LineSlip::blank_line:
+    case LineSlip::blanks_before_prefix:
+    case LineSlip::prefix_case:
+    case LineSlip::no_key:
+    case LineSlip::not_path_line:
+    case LineSlip::separator_blanks:
+    case LineSlip::no_separator:
+    case LineSlip::unknown_key:
+    case LineSlip::too_long:
+      return true;
+  }
+  return false;
+}
+
+// Each slip, a line that has it, and every word that the sentence ("Line N of FILE", a blank, the
+// message, ": ", the fix) and the report (the note, and the hint after "hint: ") say of it.
+TEST(SlipWords, EverySlipItsMessageAndFix) {
+  struct Case {
+    LineSlip slip;
+    LineKind kind;
+    std::string line;  // without its line feed
+    Family family;     // the family the line seems meant for
+    std::size_t length;
+    bool whole;
+    const char* message;
+    const char* fix;
+    const char* note;
+    const char* hint;
+  };
+  const char* const kBadLine = "was passed over as a bad line";
+  const Case cases[] = {
+      {LineSlip::empty_command, LineKind::tool_command, "ZUD_OVOD_MUK = ", kMuk, 16, true,
+       "sets no tool for MUK projects", "write the tool's command after \"ZUD_OVOD_MUK = \"",
+       "an empty command: no tool is configured for this family", ""},
+      {LineSlip::empty_command, LineKind::tool_command, "ZUD_OVOD_TOLV = \x01t", kTolv, 19, true,
+       "sets no tool for TOLV projects", "write the tool's command after \"ZUD_OVOD_TOLV = \"",
+       "an empty command: no tool is configured for this family", ""},
+      {LineSlip::blank_line, LineKind::bad_line, " \t\r", kTolv, 4, true, kBadLine,
+       "write it as \"ZUD_OVOD_TOLV = \" followed by the tool's command", "",
+       "a blank line is a bad line; delete it, or start it with \"#\""},
+      {LineSlip::blanks_before_prefix, LineKind::bad_line, "  ZUD_OVOD_PEXO = p", kPexo, 20, true,
+       kBadLine, "remove the blanks before ZUD_OVOD_", "",
+       "a path line begins in the first column; remove the blanks before \"ZUD_OVOD_\""},
+      {LineSlip::prefix_case, LineKind::bad_line, "Zud_Ovod_TOLV = t", kTolv, 18, true, kBadLine,
+       "write ZUD_OVOD_ in capitals", "", "the prefix is \"ZUD_OVOD_\" in capitals"},
+      {LineSlip::no_key, LineKind::bad_line, "ZUD_OVOD_ \t", kMuk, 12, true, kBadLine,
+       "write it as \"ZUD_OVOD_MUK = \" followed by the tool's command", "",
+       "a key must follow \"ZUD_OVOD_\""},
+      {LineSlip::not_path_line, LineKind::bad_line, "TOLV = t", kTolv, 9, true, kBadLine,
+       "write it as \"ZUD_OVOD_TOLV = \" followed by the tool's command", "",
+       "a line is a comment (\"#\" first) or \"ZUD_OVOD_<key> = <command>\""},
+      {LineSlip::separator_blanks, LineKind::no_separator, "ZUD_OVOD_TOLV \t=\tC:\\t.exe -x", kTolv,
+       29, true, "was passed over",
+       "write a blank on each side of '=', as in [ZUD_OVOD_TOLV] = [C:\\t.exe -x]", "",
+       "the separator is a blank, \"=\" and a blank, exactly: write \"[ZUD_OVOD_TOLV] = "
+       "[C:\\t.exe -x]\""},
+      {LineSlip::no_separator, LineKind::no_separator, "ZUD_OVOD_PEXO p", kPexo, 16, true,
+       "was passed over",
+       "write a blank, '=' and a blank between ZUD_OVOD_PEXO and the tool's command", "", ""},
+      {LineSlip::unknown_key, LineKind::other_key, "ZUD_OVOD_PEXXO = p", kPexo, 19, true,
+       "was passed over",
+       "its key ZUD_OVOD_[PEXXO] is not one zerudud knows; did you mean ZUD_OVOD_PEXO?", "",
+       "the key ZUD_OVOD_[PEXXO] is not one zerudud knows; did you mean ZUD_OVOD_PEXO?"},
+      {LineSlip::too_long, LineKind::too_long, "ZUD_OVOD_TOLV = " + std::string(284, 't'), kTolv,
+       301, true, "was passed over as too long",
+       "it has 301 characters, and a line may have 255 with its line end; shorten the tool's "
+       "path, or move the tool to a shorter folder",
+       "", ""},
+      // A piece cut at the reader's limit may be the start of a longer line.
+      {LineSlip::too_long, LineKind::too_long, "ZUD_OVOD_TOLV = " + std::string(495, 't'), kTolv,
+       511, false, "was passed over as too long",
+       "it has at least 511 characters, and a line may have 255 with its line end; shorten the "
+       "tool's path, or move the tool to a shorter folder",
+       "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const LineFix fix = line_fix(c.kind, c.line);
+    EXPECT_EQ(fix.slip, c.slip);
+    const SlipWords words = all_words(fix, c.family, c.length, c.whole);
+    EXPECT_EQ(said(words.message), c.message);
+    EXPECT_EQ(said(words.fix), c.fix);
+    EXPECT_EQ(said(words.note), c.note);
+    EXPECT_EQ(said(words.hint), c.hint);
+  }
+  // Every slip has a row, and the sentence a message and a fix for it.
+  for (int value = 1; is_slip(static_cast<LineSlip>(value)); ++value) {
+    const auto slip = static_cast<LineSlip>(value);
+    SCOPED_TRACE(value);
+    const auto row = std::find_if(std::begin(cases), std::end(cases),
+                                  [&](const Case& c) { return c.slip == slip; });
+    ASSERT_NE(row, std::end(cases)) << "no row for this slip";
+    EXPECT_STRNE(row->message, "");
+    EXPECT_STRNE(row->fix, "");
+  }
+}
+
+// A line with no slip gets no words; a line meant for no family gets no sentence, which is said
+// only of a family's line, and an unknown key that is no family's near miss gets no guess.
+TEST(SlipWords, NoSlipAndNoFamily) {
+  struct Case {
+    LineKind kind;
+    const char* line;
+    Family family;
+    const char* hint;
+  };
+  const Case cases[] = {
+      {LineKind::comment, "# ZUD_OVOD_TOLV = ", kTolv, ""},
+      {LineKind::tool_command, "ZUD_OVOD_TOLV = t", kTolv, ""},
+      {LineKind::other_key, "ZUD_OVOD_FOO = f", kNoFamily, ""},
+      {LineKind::bad_line, "x", kNoFamily,
+       "a line is a comment (\"#\" first) or \"ZUD_OVOD_<key> = <command>\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const SlipWords words = all_words(line_fix(c.kind, c.line), c.family, 1, true);
+    EXPECT_EQ(said(words.message), "");
+    EXPECT_EQ(said(words.fix), "");
+    EXPECT_EQ(said(words.note), "");
+    EXPECT_EQ(said(words.hint), c.hint);
+  }
+}
+
 // The settings file and where it is looked for, on real files in a fresh temporary folder.
 class SettingsFile : public testing::Test {
  protected:

@@ -6,6 +6,7 @@
 // stands for the key wait.
 #include <cstring>
 
+#include "explain/outcome.hpp"
 #include "explain/summary.hpp"
 #include "launcher/launcher.hpp"
 #include "platform/desktop.hpp"
@@ -101,11 +102,10 @@ void add_line(std::size_t index) {
   add("\n");
 }
 
-char command_line[platform::kCommandLineBytes];
+RunBuffers run_buffers;
 SettingsNotes notes;
-// A link beside the launcher is not the file to edit: the file it leads to is.
+// The file that a settings file read is a link to, the one to edit.
 char settings_target[platform::kPathBytes];
-char user_settings_path[kSettingsPathBytes];
 
 void on_line(void* /*context*/, const LineVerdict& verdict) {
   note_line(verdict, notes);
@@ -135,32 +135,22 @@ int zerudud::platform::program(int argc, char** argv) {
   RunInput input;
   input.argument0 = argc > 0 ? argv[0] : "";
   input.project_path = argc >= 2 ? argv[1] : nullptr;
-  input.user_settings_path = find_user_settings_path(user_settings_path);
-  const Facts facts =
-      gather_facts(input, kDesktopEffects, {nullptr, on_line, nullptr, on_read, nullptr});
-  const Plan plan = plan_run(facts, command_line);
+  input.user_settings_path = find_user_settings_path(run_buffers.user_settings_path);
+  const Facts facts = gather_facts(input, run_buffers, kDesktopEffects,
+                                   {nullptr, on_line, nullptr, on_read, nullptr});
+  const Plan plan = plan_run(facts, run_buffers.command_line);
   const int status = carry_out(plan, kDesktopEffects);
   if (status == kStarted) {
     return status;
   }
-  Outcome outcome;
-  outcome.status = status;
-  outcome.notes = &notes;
+  StartSeen start;
   if (status == kToolNotStarted && plan.starts_tool) {
     // Why the start failed, in the system's own words: it is asked again, in the way that runs
     // nothing of the tool's.
-    outcome.start = see_start(plan, probe);
+    start = see_start(plan, probe);
   }
-  if (facts.settings_read &&
-      platform::link_target(facts.settings_path, settings_target, sizeof settings_target) == 0) {
-    outcome.settings_target = settings_target;
-  }
-  see_open_failures(facts, outcome);
-  outcome.settings_sign = utf16_sign_of(settings_start);
-  if (status == kNoFamilyTag) {
-    stop_looking(look_alikes);
-    outcome.look_alikes = &look_alikes;
-  }
+  const Outcome outcome =
+      outcome_of(status, start, facts, notes, settings_start, look_alikes, settings_target);
   const std::size_t summary_length = summarize(facts, plan, outcome, summary, sizeof summary);
 
   add({summary, summary_length});

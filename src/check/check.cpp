@@ -9,6 +9,7 @@
 #include "check/check.hpp"
 #include "check/open.hpp"
 #include "check/report.hpp"
+#include "explain/outcome.hpp"
 #include "explain/summary.hpp"
 #include "platform/association.hpp"
 #include "platform/platform.hpp"
@@ -37,33 +38,19 @@ std::string_view usage() {
   return platform::windows_conventions() ? kWindowsUsage : kUsage;
 }
 
-char command_line[platform::kCommandLineBytes];
+// The launcher's run that is explained.
+RunBuffers run_buffers;
 
 // One line that says why a run did not start its tool, for a desktop notification.
 char summary[kSummaryBytes];
 char summary_settings_target[platform::kPathBytes];
 
-// The user's own settings file, which the launcher's lookup tries first.
-char user_settings_place[kSettingsPathBytes];
-
 // The summary of an outcome, in words.
 void summarize(State& state, int status, const Plan& plan, const Facts& facts,
                const StartSeen& start) {
-  Outcome outcome;
-  outcome.status = status;
-  outcome.start = start;
-  outcome.notes = &state.notes;
-  if (facts.settings_read && platform::link_target(facts.settings_path, summary_settings_target,
-                                                   sizeof summary_settings_target) == 0) {
-    outcome.settings_target = summary_settings_target;
-  }
+  Outcome outcome = outcome_of(status, start, facts, state.notes, state.settings_start,
+                               state.look_alikes, summary_settings_target);
   outcome.own_settings = own_settings_to_make(facts);
-  see_open_failures(facts, outcome);
-  outcome.settings_sign = utf16_sign_of(state.settings_start);
-  if (status == kNoFamilyTag) {
-    stop_looking(state.look_alikes);
-    outcome.look_alikes = &state.look_alikes;
-  }
   state.summary = {summary, zerudud::summarize(facts, plan, outcome, summary, sizeof summary)};
 }
 
@@ -189,10 +176,10 @@ bool explain_settings_alone(State& state, const char* argument0, const char* giv
   RunInput input;
   input.argument0 = launcher_argument0_of(argument0);
   input.settings_path = given_settings;
-  input.user_settings_path = find_user_settings_path(user_settings_place);
+  input.user_settings_path = find_user_settings_path(run_buffers.user_settings_path);
   Explained explained{input.argument0, &description};
   Facts facts;
-  const bool read = gather_settings(input, facts, effects,
+  const bool read = gather_settings(input, run_buffers, facts, effects,
                                     {on_settings_found, on_line, nullptr, on_read, &explained});
   description.reading_settings = false;
   if (!read) {
@@ -212,11 +199,11 @@ int explain(State& state, const char* argument0, const char* given_settings, con
   input.argument0 = launcher_argument0_of(argument0);
   input.project_path = project;
   input.settings_path = given_settings;
-  input.user_settings_path = find_user_settings_path(user_settings_place);
+  input.user_settings_path = find_user_settings_path(run_buffers.user_settings_path);
   input.files = files;
   Explained explained{input.argument0, &description};
-  const Facts facts =
-      gather_facts(input, effects, {on_settings_found, on_line, on_tag, on_read, &explained});
+  const Facts facts = gather_facts(input, run_buffers, effects,
+                                   {on_settings_found, on_line, on_tag, on_read, &explained});
   description.reading_settings = false;
   if (!facts.project_opened) {
     say(state, "Project: ");
@@ -232,7 +219,7 @@ int explain(State& state, const char* argument0, const char* given_settings, con
   if (facts.project_opened) {
     explain_double_click(state, project, facts.project_streamed);
   }
-  const Plan plan = plan_run(facts, command_line);
+  const Plan plan = plan_run(facts, run_buffers.command_line);
   // A plan that starts the tool and prints nothing has its say in the start part.
   if (plan.message_count > 0 || plan.waits_for_key || !plan.starts_tool) {
     say(state, "\nWhat zerudud does\n");

@@ -3,6 +3,7 @@
 // with the sentence that the explanation of the same run ends with.
 #include <cstring>
 
+#include "check/check.hpp"
 #include "check/notification.hpp"
 #include "check/open.hpp"
 #include "explain/summary.hpp"

@@ -236,16 +236,18 @@ struct RunInput {
 /// The buffers of one run: the open project and its reader (the project stays open while the
 /// settings are read, so each file has a reader of its own), the settings file, the settings
 /// and where they were looked for, the user's own settings path and the shown command line.
-/// Too large for a stack: the program keeps one in static storage, where it is zero-initialised
-/// at no cost, and hands it to each step of its run.
+/// Too large for a stack: the program keeps one in static storage and hands it to each step of
+/// its run. Every byte of it starts as zero (the readers with no block size, the files with no
+/// handle, which opening them sets), so that a static one is constant-initialised into
+/// zero-filled storage: no code runs at start to set it, and the file holds none of it.
 struct RunBuffers {
-  platform::OpenFile project_file;
-  text::Reader project_reader;
-  SettingsInput settings_file;
+  platform::OpenFile project_file{nullptr, {0}};
+  text::Reader project_reader{{}, {}, 0, {}};
+  SettingsInput settings_file{{nullptr, {0}}, {}, {{}, {}, 0, {}}};
   Settings settings;
   SettingsLookup settings_lookup;
-  char user_settings_path[kSettingsPathBytes];     // for find_user_settings_path
-  char command_line[platform::kCommandLineBytes];  // for plan_run
+  char user_settings_path[kSettingsPathBytes] = {};     // for find_user_settings_path
+  char command_line[platform::kCommandLineBytes] = {};  // for plan_run
 };
 
 /// Gathers the facts of a run in the launcher's order, reading through `input.files`: opens

@@ -21,7 +21,8 @@ int explain(State& state, const char* argument0, const char* given_settings, con
             const platform::Files& files = platform::kSystemFiles);
 
 /// The launcher's own argument 0 for a run of zerudud-check started as `argument0`: the same
-/// folder, and the file name without "-check"; `argument0` itself when it has none.
-const char* launcher_argument0_of(const char* argument0);
+/// folder, and the file name without "-check", written into `out`; `argument0` itself when it
+/// has none.
+const char* launcher_argument0_of(const char* argument0, char (&out)[platform::kPathBytes]);
 
 }  // namespace zerudud::check

@@ -1,5 +1,7 @@
-// The rules of a Linux double-click; see double_click.hpp. Every value kept is copied into a
-// fixed buffer of the answer, and one that does not fit is marked, never cut.
+// The rules of a Linux double-click for each file that the desktop reads (globs2, magic, key
+// files and desktop entries' Exec), and the Windows open command's program; see
+// double_click.hpp. The walk through the files is double_click_walk.cpp's. Every value kept is
+// copied into a fixed buffer of the answer, and one that does not fit is marked, never cut.
 #include "check/double_click.hpp"
 
 #include <cstring>

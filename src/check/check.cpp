@@ -9,6 +9,7 @@
 #include "check/check.hpp"
 #include "check/open.hpp"
 #include "check/report.hpp"
+#include "explain/outcome.hpp"
 #include "explain/summary.hpp"
 #include "platform/association.hpp"
 #include "platform/inspect.hpp"
@@ -38,54 +39,35 @@ std::string_view usage() {
   return platform::windows_conventions() ? kWindowsUsage : kUsage;
 }
 
-char command_line[platform::kCommandLineBytes];
-
-// One line that says why a run did not start its tool, for a desktop notification.
-char summary[kSummaryBytes];
-char summary_settings_target[platform::kPathBytes];
-
-// The user's own settings file, which the launcher's lookup tries first.
-char user_settings_place[kSettingsPathBytes];
+// The buffers of the explanations that run makes, one at a time: zero-initialised static
+// storage, which costs nothing at start.
+Buffers buffers;
 
 // The summary of an outcome, in words.
 void summarize(State& state, int status, const Plan& plan, const Facts& facts,
                const StartSeen& start) {
-  Outcome outcome;
-  outcome.status = status;
-  outcome.start = start;
-  outcome.notes = &state.notes;
-  if (facts.settings_read && platform::link_target(facts.settings_path, summary_settings_target,
-                                                   sizeof summary_settings_target) == 0) {
-    outcome.settings_target = summary_settings_target;
-  }
+  Buffers& b = state.buffers;
+  Outcome outcome = outcome_of(status, start, facts, state.notes, state.settings_start,
+                               state.look_alikes, b.summary_settings_target);
   outcome.own_settings = own_settings_to_make(facts);
-  see_open_failures(facts, outcome);
-  outcome.settings_sign = utf16_sign_of(state.settings_start);
-  if (status == kNoFamilyTag) {
-    stop_looking(state.look_alikes);
-    outcome.look_alikes = &state.look_alikes;
-  }
-  state.summary = {summary, zerudud::summarize(facts, plan, outcome, summary, sizeof summary)};
+  state.summary = {b.summary,
+                   zerudud::summarize(facts, plan, outcome, b.summary, sizeof b.summary)};
 }
-
-// The launcher's own argument 0 for a run of zerudud-check started as `argument0`: the same
-// folder, and the file name without "-check", so that the settings lookup meets the path the
-// launcher beside it would meet, limits included.
-char launcher_argument0[platform::kPathBytes];
 
 }  // namespace
 
-const char* launcher_argument0_of(const char* argument0) {
+// The same folder, and the file name without "-check", so that the settings lookup meets the
+// path the launcher beside it would meet, limits included.
+const char* launcher_argument0_of(const char* argument0, char (&out)[platform::kPathBytes]) {
   const std::string_view given(argument0);
   constexpr std::string_view kSuffix = "-check";
   const std::size_t at = given.find(kSuffix, platform::directory_length(given));
-  if (at == std::string_view::npos || given.size() >= sizeof launcher_argument0) {
+  if (at == std::string_view::npos || given.size() >= sizeof out) {
     return argument0;
   }
-  std::memcpy(launcher_argument0, given.data(), at);
-  std::memcpy(launcher_argument0 + at, given.data() + at + kSuffix.size(),
-              given.size() - at - kSuffix.size() + 1);
-  return launcher_argument0;
+  std::memcpy(out, given.data(), at);
+  std::memcpy(out + at, given.data() + at + kSuffix.size(), given.size() - at - kSuffix.size() + 1);
+  return out;
 }
 
 namespace {
@@ -124,9 +106,6 @@ struct Explained {
   Description* description;
 };
 
-char settings_target[platform::kPathBytes];
-char settings_place[kSettingsPathBytes];
-
 void on_settings_found(void* context, const Facts& facts) {
   const Explained& explained = *static_cast<const Explained*>(context);
   State& state = *explained.description->state;
@@ -140,6 +119,7 @@ void on_settings_found(void* context, const Facts& facts) {
 void say_settings_ending(State& state, const char* launcher_argument0, const char* given_settings) {
   const SettingsEnding& ending = state.settings_ending;
   const char* path = ending.path;
+  char(&settings_target)[platform::kPathBytes] = state.buffers.settings_target;
   if (ending.read && platform::link_target(path, settings_target, sizeof settings_target) == 0) {
     path = settings_target;
   }
@@ -147,9 +127,9 @@ void say_settings_ending(State& state, const char* launcher_argument0, const cha
     // The project did not open, so the settings were not looked for: the file given, or where
     // the lookup starts.
     path = given_settings;
-    if (path == nullptr &&
-        find_settings_path(launcher_argument0, settings_place) != SettingsPlace::none) {
-      path = settings_place;
+    if (path == nullptr && find_settings_path(launcher_argument0, state.buffers.settings_place) !=
+                               SettingsPlace::none) {
+      path = state.buffers.settings_place;
     }
   } else if (path == nullptr && ending.lookup != nullptr) {
     path = failed_settings_path(*ending.lookup);
@@ -188,12 +168,12 @@ bool explain_settings_alone(State& state, const char* argument0, const char* giv
   Description description{&state, {}};
   const Effects effects = {describe_print, describe_wait, describe_start, &description};
   RunInput input;
-  input.argument0 = launcher_argument0_of(argument0);
+  input.argument0 = launcher_argument0_of(argument0, state.buffers.launcher_argument0);
   input.settings_path = given_settings;
-  input.user_settings_path = find_user_settings_path(user_settings_place);
+  input.user_settings_path = find_user_settings_path(state.buffers.run.user_settings_path);
   Explained explained{input.argument0, &description};
   Facts facts;
-  const bool read = gather_settings(input, facts, effects,
+  const bool read = gather_settings(input, state.buffers.run, facts, effects,
                                     {on_settings_found, on_line, nullptr, on_read, &explained});
   description.reading_settings = false;
   if (!read) {
@@ -210,14 +190,14 @@ int explain(State& state, const char* argument0, const char* given_settings, con
   Description description{&state, {}};
   const Effects effects = {describe_print, describe_wait, describe_start, &description};
   RunInput input;
-  input.argument0 = launcher_argument0_of(argument0);
+  input.argument0 = launcher_argument0_of(argument0, state.buffers.launcher_argument0);
   input.project_path = project;
   input.settings_path = given_settings;
-  input.user_settings_path = find_user_settings_path(user_settings_place);
+  input.user_settings_path = find_user_settings_path(state.buffers.run.user_settings_path);
   input.files = files;
   Explained explained{input.argument0, &description};
-  const Facts facts =
-      gather_facts(input, effects, {on_settings_found, on_line, on_tag, on_read, &explained});
+  const Facts facts = gather_facts(input, state.buffers.run, effects,
+                                   {on_settings_found, on_line, on_tag, on_read, &explained});
   description.reading_settings = false;
   if (!facts.project_opened) {
     say(state, "Project: ");
@@ -233,7 +213,7 @@ int explain(State& state, const char* argument0, const char* given_settings, con
   if (facts.project_opened) {
     explain_double_click(state, project, facts.project_streamed);
   }
-  const Plan plan = plan_run(facts, command_line);
+  const Plan plan = plan_run(facts, state.buffers.run.command_line);
   // A plan that starts the tool and prints nothing has its say in the start part.
   if (plan.message_count > 0 || plan.waits_for_key || !plan.starts_tool) {
     say(state, "\nWhat zerudud does\n");
@@ -257,13 +237,35 @@ int explain(State& state, const char* argument0, const char* given_settings, con
   return status;
 }
 
-int run(int argc, char** argv, bool& wait, const Writer& out) {
-  State state;
-  state.out = out;
-  state.width = report_width(out.write != nullptr ? out.columns : platform::output_columns());
-  wait = false;
-  const char* given_settings = nullptr;
-  const char* project = nullptr;
+namespace {
+
+// What the arguments before the project ask for.
+struct Options {
+  const char* given_settings = nullptr;  // --settings FILE
+  const char* open = nullptr;            // --open FILE
+  int project_at = 0;                    // where the project argument is; argc when none
+};
+
+void write_help() {
+  platform::write(Stream::out, usage(),
+                  "Explains what zerudud would do with PROJECT: where its settings file is and "
+                  "what each line\nmeans, where the project's tag is, what would be started, "
+                  "and the status. Starts nothing.\nExits with the status zerudud would "
+                  "return.\n");
+}
+
+void write_unknown_option(std::string_view argument) {
+  platform::write(Stream::err, "zerudud-check: unknown option ", argument, "\n");
+  // A project's name may begin with '-' too.
+  platform::write(Stream::err, "zerudud-check: for a project of that name, write \"--\" first: ",
+                  "zerudud-check -- ", argument);
+  platform::write(Stream::err, "\n", usage());
+}
+
+// Reads the options, setting `wait` for --wait as it meets it. Returns false when they end the
+// run (--help, --version, a usage error) with `status`.
+bool read_options(int argc, char** argv, Options& options, bool& wait, int& status) {
+  status = kUsageError;
   int at = 1;
   for (; at < argc; ++at) {
     const std::string_view argument = argv[at];
@@ -272,30 +274,29 @@ int run(int argc, char** argv, bool& wait, const Writer& out) {
       break;
     }
     if (argument == "--help" || (argument == "/?" && platform::windows_conventions())) {
-      platform::write(Stream::out, usage(),
-                      "Explains what zerudud would do with PROJECT: where its settings file is and "
-                      "what each line\nmeans, where the project's tag is, what would be started, "
-                      "and the status. Starts nothing.\nExits with the status zerudud would "
-                      "return.\n");
-      return 0;
+      write_help();
+      status = 0;
+      return false;
     }
     if (argument == "--version") {
       platform::write(Stream::out, "zerudud-check ", ZERUDUD_VERSION, "\n");
-      return 0;
+      status = 0;
+      return false;
     }
     if (argument == "--open" && platform::windows_conventions()) {
       platform::write(Stream::err,
                       "zerudud-check: --open is for the Linux desktop; on Windows zerududw.exe "
                       "opens projects\n",
                       usage());
-      return kUsageError;
+      return false;
     }
     if (argument == "--open") {
       if (at + 1 >= argc) {
         platform::write(Stream::err, "zerudud-check: --open needs a FILE\n", kUsage);
-        return kUsageError;
+        return false;
       }
-      return open_project(state, argc > 0 ? argv[0] : "", argv[at + 1]);
+      options.open = argv[at + 1];
+      return true;
     }
     if (argument == "--wait") {
       wait = true;
@@ -304,30 +305,31 @@ int run(int argc, char** argv, bool& wait, const Writer& out) {
     if (argument == "--settings") {
       if (at + 1 >= argc) {
         platform::write(Stream::err, "zerudud-check: --settings needs a FILE\n", usage());
-        return kUsageError;
+        return false;
       }
-      given_settings = argv[++at];
+      options.given_settings = argv[++at];
       continue;
     }
     if (argument.size() > 1 && argument[0] == '-') {
-      platform::write(Stream::err, "zerudud-check: unknown option ", argument, "\n");
-      // A project's name may begin with '-' too.
-      platform::write(Stream::err,
-                      "zerudud-check: for a project of that name, write \"--\" first: ",
-                      "zerudud-check -- ", argument);
-      platform::write(Stream::err, "\n", usage());
-      return kUsageError;
+      write_unknown_option(argument);
+      return false;
     }
     break;
   }
+  options.project_at = at;
+  return true;
+}
+
+// The report for the arguments from the project on; returns the status zerudud would return.
+int explain_arguments(State& state, int argc, char** argv, const Options& options) {
+  const int at = options.project_at;
   // Like the launcher, the explainer ignores the arguments after the project.
-  if (at < argc) {
-    project = argv[at];
-  }
+  const char* const project = at < argc ? argv[at] : nullptr;
   const char* const argument0 = argc > 0 ? argv[0] : "";
   int status = 0;
   if (project == nullptr) {
-    status = explain_settings_alone(state, argument0, given_settings) ? 0 : kSettingsUnreadable;
+    status =
+        explain_settings_alone(state, argument0, options.given_settings) ? 0 : kSettingsUnreadable;
     say(state, "\nstatus ");
     say(state, status);
     say(state, status == 0 ? ": the settings file can be read\n" : ": ");
@@ -343,11 +345,30 @@ int run(int argc, char** argv, bool& wait, const Writer& out) {
       say_quoted(state, argv[at + 1]);
       say(state, "; quote a path that holds blanks\n\n");
     }
-    status = explain(state, argument0, given_settings, project);
+    status = explain(state, argument0, options.given_settings, project);
   }
-  say_settings_ending(state, launcher_argument0_of(argument0), given_settings);
+  say_settings_ending(state, launcher_argument0_of(argument0, state.buffers.launcher_argument0),
+                      options.given_settings);
   flush_report(state);
   return status;
+}
+
+}  // namespace
+
+int run(int argc, char** argv, bool& wait, const Writer& out) {
+  State state{buffers};
+  state.out = out;
+  state.width = report_width(out.write != nullptr ? out.columns : platform::output_columns());
+  wait = false;
+  Options options;
+  int status = 0;
+  if (!read_options(argc, argv, options, wait, status)) {
+    return status;
+  }
+  if (options.open != nullptr) {
+    return open_project(state, argc > 0 ? argv[0] : "", options.open);
+  }
+  return explain_arguments(state, argc, argv, options);
 }
 
 }  // namespace zerudud::check

@@ -13,4 +13,16 @@ namespace zerudud::check {
 /// goes to `out`; each run starts afresh, so one process may run it as often as it likes.
 int run(int argc, char** argv, bool& wait, const Writer& out = {});
 
+/// What the launcher started as `argument0` would do with `project` (with the settings file
+/// `given_settings`, or null to look for it), reading through `files`, reported through
+/// `state`; leaves in state.summary the sentence for its outcome. Returns the status it would
+/// end with.
+int explain(State& state, const char* argument0, const char* given_settings, const char* project,
+            const platform::Files& files = platform::kSystemFiles);
+
+/// The launcher's own argument 0 for a run of zerudud-check started as `argument0`: the same
+/// folder, and the file name without "-check", written into `out`; `argument0` itself when it
+/// has none.
+const char* launcher_argument0_of(const char* argument0, char (&out)[platform::kPathBytes]);
+
 }  // namespace zerudud::check

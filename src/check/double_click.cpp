@@ -1,5 +1,7 @@
-// The rules of a Linux double-click; see double_click.hpp. Every value kept is copied into a
-// fixed buffer of the answer, and one that does not fit is marked, never cut.
+// The rules of a Linux double-click for each file that the desktop reads (globs2, magic, key
+// files and desktop entries' Exec), and the Windows open command's program; see
+// double_click.hpp. The walk through the files is double_click_walk.cpp's. Every value kept is
+// copied into a fixed buffer of the answer, and one that does not fit is marked, never cut.
 #include "check/double_click.hpp"
 
 #include <cstring>
@@ -16,24 +18,6 @@ char lower(char c) {
 
 bool same_char(char a, char b, bool case_sensitive) {
   return case_sensitive ? a == b : lower(a) == lower(b);
-}
-
-// Copies `text` into `out` with its zero; returns false, `out` left empty, where it does not fit.
-bool keep(std::string_view text, char* out, std::size_t size) {
-  if (text.size() >= size) {
-    out[0] = '\0';
-    return false;
-  }
-  if (!text.empty()) {
-    std::memcpy(out, text.data(), text.size());
-  }
-  out[text.size()] = '\0';
-  return true;
-}
-
-template <std::size_t N>
-bool keep(std::string_view text, char (&out)[N]) {
-  return keep(text, out, N);
 }
 
 // Takes the line up to its line feed off the front of `text`.
@@ -69,6 +53,18 @@ long take_number(std::string_view& text) {
 }
 
 }  // namespace
+
+bool keep_value(std::string_view text, char* out, std::size_t size) {
+  if (text.size() >= size) {
+    out[0] = '\0';
+    return false;
+  }
+  if (!text.empty()) {
+    std::memcpy(out, text.data(), text.size());
+  }
+  out[text.size()] = '\0';
+  return true;
+}
 
 std::string_view file_extension(std::string_view path, bool windows_separators) {
   std::size_t start = path.rfind('/');
@@ -258,6 +254,44 @@ bool looks_like_text(std::string_view data) {
   return true;
 }
 
+namespace {
+
+// Whether a globs2 line's flags, ','-separated, hold "cs": the pattern matches in its own case.
+bool has_case_sensitive_flag(std::string_view flags) {
+  bool case_sensitive = false;
+  while (!flags.empty()) {
+    const std::size_t end = flags.find(',');
+    case_sensitive = case_sensitive || text::slice(flags, 0, end) == "cs";
+    flags = end == std::string_view::npos ? std::string_view() : text::slice(flags, end + 1);
+  }
+  return case_sensitive;
+}
+
+// Takes a matching glob into `best` where it matches better: a higher weight, then a longer
+// pattern; an equal match of another type is a conflict.
+void take_glob_match(int weight, std::string_view type, std::string_view pattern,
+                     GlobChoice& best) {
+  if (best.matched &&
+      (weight < best.weight || (weight == best.weight && pattern.size() < best.pattern_length))) {
+    return;
+  }
+  if (best.matched && weight == best.weight && pattern.size() == best.pattern_length) {
+    best.conflict = best.conflict || type != best.type;
+    return;
+  }
+  if (!keep_value(type, best.type) || !keep_value(pattern, best.pattern)) {
+    best.too_long = true;
+    best.type[0] = best.pattern[0] = '\0';
+    return;
+  }
+  best.matched = true;
+  best.weight = weight;
+  best.pattern_length = pattern.size();
+  best.conflict = false;
+}
+
+}  // namespace
+
 void take_globs2(std::string_view text, std::string_view name, std::string_view hidden,
                  GlobChoice& best, char* hidden_out, std::size_t hidden_size) {
   std::size_t hidden_length = std::strlen(hidden_out);
@@ -295,37 +329,9 @@ void take_globs2(std::string_view text, std::string_view name, std::string_view 
     if (list_holds(hidden, type)) {
       continue;
     }
-    bool case_sensitive = false;
-    std::string_view flag_list = flags;
-    std::string_view flag;
-    while (!flag_list.empty()) {
-      const std::size_t end = flag_list.find(',');
-      flag = text::slice(flag_list, 0, end);
-      flag_list =
-          end == std::string_view::npos ? std::string_view() : text::slice(flag_list, end + 1);
-      case_sensitive = case_sensitive || flag == "cs";
+    if (glob_matches(pattern, name, has_case_sensitive_flag(flags))) {
+      take_glob_match(static_cast<int>(weight), type, pattern, best);
     }
-    if (!glob_matches(pattern, name, case_sensitive)) {
-      continue;
-    }
-    const int w = static_cast<int>(weight);
-    if (best.matched &&
-        (w < best.weight || (w == best.weight && pattern.size() < best.pattern_length))) {
-      continue;
-    }
-    if (best.matched && w == best.weight && pattern.size() == best.pattern_length) {
-      best.conflict = best.conflict || type != best.type;
-      continue;
-    }
-    if (!keep(type, best.type) || !keep(pattern, best.pattern)) {
-      best.too_long = true;
-      best.type[0] = best.pattern[0] = '\0';
-      continue;
-    }
-    best.matched = true;
-    best.weight = w;
-    best.pattern_length = pattern.size();
-    best.conflict = false;
   }
 }
 
@@ -469,351 +475,9 @@ void take_magic(std::string_view text, std::string_view data, MagicChoice& best)
     }
     section = section || pending;
     if (section && (!best.matched || static_cast<int>(priority) > best.priority)) {
-      if (keep(type, best.type)) {
+      if (keep_value(type, best.type)) {
         best.matched = true;
         best.priority = static_cast<int>(priority);
-      }
-    }
-  }
-}
-
-// ---- the walk through the files
-// ------------------------------------------------------------------
-
-namespace {
-
-// The folders of the XDG base directory rules, in precedence order: the user's, then the list's.
-struct Folders {
-  static constexpr std::size_t kMost = 16;
-  char text[4 * kDesktopPathBytes] = {};
-  std::string_view each[kMost];
-  std::size_t count = 0;
-};
-
-void add_folder(Folders& folders, std::size_t& used, std::string_view folder) {
-  while (folder.size() > 1 && folder.back() == '/') {
-    folder.remove_suffix(1);
-  }
-  // Relative paths are not used, as the XDG base directory rules say.
-  if (folder.empty() || folder.front() != '/' || folders.count == Folders::kMost ||
-      used + folder.size() > sizeof folders.text) {
-    return;
-  }
-  std::memcpy(folders.text + used, folder.data(), folder.size());
-  folders.each[folders.count++] = {folders.text + used, folder.size()};
-  used += folder.size();
-}
-
-void find_folders(const DesktopSources& sources, const char* home_name, const char* home_default,
-                  const char* list_name, const char* list_default, Folders& folders) {
-  std::size_t used = 0;
-  const char* const own = sources.environment(sources.context, home_name);
-  if (own != nullptr && own[0] == '/') {
-    add_folder(folders, used, own);
-  } else {
-    const char* const home = sources.environment(sources.context, "HOME");
-    if (home != nullptr && home[0] == '/') {
-      const std::string_view h(home);
-      const std::string_view tail(home_default);
-      char joined[kDesktopPathBytes];
-      if (h.size() + tail.size() < sizeof joined) {
-        std::memcpy(joined, h.data(), h.size());
-        std::memcpy(joined + h.size(), tail.data(), tail.size());
-        add_folder(folders, used, {joined, h.size() + tail.size()});
-      }
-    }
-  }
-  const char* list = sources.environment(sources.context, list_name);
-  if (list == nullptr || list[0] == '\0') {
-    list = list_default;
-  }
-  std::string_view rest(list);
-  while (!rest.empty()) {
-    const std::size_t end = rest.find(':');
-    add_folder(folders, used, text::slice(rest, 0, end));
-    rest = end == std::string_view::npos ? std::string_view() : text::slice(rest, end + 1);
-  }
-}
-
-// Joins a folder and the parts of a file's path into `out`; false where it does not fit.
-bool join(char (&out)[kDesktopPathBytes], std::string_view folder, std::string_view a,
-          std::string_view b = {}, std::string_view c = {}) {
-  std::size_t length = 0;
-  for (const std::string_view part : {folder, std::string_view("/"), a, b, c}) {
-    if (length + part.size() >= sizeof out) {
-      out[0] = '\0';
-      return false;
-    }
-    // An empty part may have no bytes at all, which memcpy may not be given.
-    if (!part.empty()) {
-      std::memcpy(out + length, part.data(), part.size());
-    }
-    length += part.size();
-  }
-  out[length] = '\0';
-  return true;
-}
-
-struct Walk {
-  const DesktopSources* sources = nullptr;
-  void (*note)(void*, const SourceNote&) = nullptr;
-  void* note_context = nullptr;
-  DoubleClick* out = nullptr;
-  Folders data;
-  char removed[4096] = {};  // the ids of [Removed Associations] met so far, ';'-separated
-  std::size_t removed_length = 0;
-  char fallback[256] = {};  // the first installed id of [Added Associations]
-  char fallback_by[kDesktopPathBytes] = {};
-  std::size_t fallback_line = 0;
-};
-
-SourceRead read_file(Walk& walk, const char* path, std::string_view& text) {
-  const SourceRead read = walk.sources->read(walk.sources->context, path, text);
-  if (read == SourceRead::too_long || read == SourceRead::unreadable) {
-    walk.note(walk.note_context, {path, read});
-  }
-  return read;
-}
-
-// Where the installed desktop entry `id` is: the first applications folder that holds it, unless
-// that one is Hidden (deleted). Fills `path`; returns false where none is installed.
-bool find_entry(Walk& walk, std::string_view id, char (&path)[kDesktopPathBytes]) {
-  for (std::size_t i = 0; i < walk.data.count; ++i) {
-    if (!join(path, walk.data.each[i], "applications/", id)) {
-      walk.out->value_too_long = true;
-      continue;
-    }
-    std::string_view text;
-    if (read_file(walk, path, text) != SourceRead::ok) {
-      continue;
-    }
-    std::string_view hidden;
-    std::size_t line = 0;
-    return !(key_file_value(text, "Desktop Entry", "Hidden", hidden, line) && hidden == "true");
-  }
-  path[0] = '\0';
-  return false;
-}
-
-void add_removed(Walk& walk, std::string_view list, const char* path, std::size_t line) {
-  std::string_view id;
-  while (next_list_item(list, id)) {
-    if (id == kOwnEntry && walk.out->removed_by[0] == '\0') {
-      keep(path, walk.out->removed_by);
-      walk.out->removed_line = line;
-    }
-    if (walk.removed_length + id.size() + 2 <= sizeof walk.removed) {
-      std::memcpy(walk.removed + walk.removed_length, id.data(), id.size());
-      walk.removed_length += id.size();
-      walk.removed[walk.removed_length++] = ';';
-      walk.removed[walk.removed_length] = '\0';
-    }
-  }
-}
-
-// One mimeapps.list or defaults.list: returns true once it decides the default.
-bool take_apps_file(Walk& walk, const char* path, std::string_view type, bool desktop_specific) {
-  std::string_view text;
-  if (read_file(walk, path, text) != SourceRead::ok) {
-    return false;
-  }
-  DoubleClick& out = *walk.out;
-  // The lists are copied out of the text, which the next read replaces.
-  char defaults[4096];
-  char added[4096];
-  char removed[4096];
-  std::string_view value;
-  std::size_t default_line = 0;
-  std::size_t added_line = 0;
-  std::size_t removed_line = 0;
-  defaults[0] = added[0] = removed[0] = '\0';
-  const auto copy = [&](std::string_view group, char(&into)[4096], std::size_t& line) {
-    if (key_file_value(text, group, type, value, line) && !keep(value, into)) {
-      out.value_too_long = true;
-    }
-  };
-  copy("Default Applications", defaults, default_line);
-  if (!desktop_specific) {
-    copy("Added Associations", added, added_line);
-    copy("Removed Associations", removed, removed_line);
-  }
-  std::string_view list(defaults);
-  std::string_view id;
-  char entry[kDesktopPathBytes];
-  while (next_list_item(list, id)) {
-    if (list_holds({walk.removed, walk.removed_length}, id)) {
-      continue;
-    }
-    if (find_entry(walk, id, entry)) {
-      if (!keep(id, out.application)) {
-        out.value_too_long = true;
-        continue;
-      }
-      out.application_source = AppSource::default_group;
-      keep(path, out.decided_by);
-      out.decided_line = default_line;
-      keep(entry, out.entry_path);
-      return true;
-    }
-    if (out.passed_over[0] == '\0' && keep(id, out.passed_over)) {
-      keep(path, out.passed_over_by);
-      out.passed_over_line = default_line;
-    }
-  }
-  list = added;
-  while (walk.fallback[0] == '\0' && next_list_item(list, id)) {
-    if (!list_holds({walk.removed, walk.removed_length}, id) && find_entry(walk, id, entry) &&
-        keep(id, walk.fallback)) {
-      keep(path, walk.fallback_by);
-      walk.fallback_line = added_line;
-    }
-  }
-  add_removed(walk, removed, path, removed_line);
-  return false;
-}
-
-// The state of one walk, and the configuration folders: large, so kept here, not on the stack.
-Walk walk_state;
-Folders config_folders;
-
-void find_type(Walk& walk, std::string_view name, std::string_view data) {
-  DoubleClick& out = *walk.out;
-  char path[kDesktopPathBytes];
-  char hidden[2][4096] = {};  // the __NOGLOBS__ types of the folders read, and of this one
-  for (std::size_t i = 0; i < walk.data.count; ++i) {
-    if (walk.sources->stale != nullptr && out.stale_database[0] == '\0' &&
-        join(path, walk.data.each[i], "mime") && walk.sources->stale(walk.sources->context, path)) {
-      keep(path, out.stale_database);
-    }
-    std::string_view text;
-    if (join(path, walk.data.each[i], "mime/globs2") &&
-        read_file(walk, path, text) == SourceRead::ok) {
-      out.database_found = true;
-      std::memcpy(hidden[1], hidden[0], sizeof hidden[0]);
-      take_globs2(text, name, hidden[0], out.glob, hidden[1], sizeof hidden[1]);
-      std::memcpy(hidden[0], hidden[1], sizeof hidden[0]);
-    }
-  }
-  if (out.glob.matched && !out.glob.conflict) {
-    keep(out.glob.type, out.type);
-    out.type_source = TypeSource::glob;
-    return;
-  }
-  for (std::size_t i = 0; i < walk.data.count; ++i) {
-    std::string_view text;
-    if (join(path, walk.data.each[i], "mime/magic") &&
-        read_file(walk, path, text) == SourceRead::ok) {
-      out.database_found = true;
-      take_magic(text, data, out.magic);
-    }
-  }
-  if (out.magic.matched) {
-    keep(out.magic.type, out.type);
-    out.type_source = TypeSource::magic;
-  } else if (out.glob.matched) {
-    keep(out.glob.type, out.type);
-    out.type_source = TypeSource::glob;
-  } else if (looks_like_text(data)) {
-    keep("text/plain", out.type);
-    out.type_source = TypeSource::text_fallback;
-  } else {
-    keep("application/octet-stream", out.type);
-    out.type_source = TypeSource::binary_fallback;
-  }
-}
-
-}  // namespace
-
-void find_double_click(const DesktopSources& sources, std::string_view name, std::string_view data,
-                       DoubleClick& out, void (*note)(void* context, const SourceNote& note),
-                       void* note_context) {
-  out = DoubleClick();
-  Walk& walk = walk_state;
-  walk = Walk();
-  walk.sources = &sources;
-  walk.note = note;
-  walk.note_context = note_context;
-  walk.out = &out;
-  find_folders(sources, "XDG_DATA_HOME", "/.local/share", "XDG_DATA_DIRS",
-               "/usr/local/share/:/usr/share/", walk.data);
-  find_type(walk, name, data);
-  const std::string_view type(out.type);
-  Folders& config = config_folders;
-  config = Folders();
-  find_folders(sources, "XDG_CONFIG_HOME", "/.config", "XDG_CONFIG_DIRS", "/etc/xdg", config);
-
-  // The names of the current desktop, lower case, each as a "name-" to put before a file name.
-  char desktops[256] = {};
-  const char* const current = sources.environment(sources.context, "XDG_CURRENT_DESKTOP");
-  if (current != nullptr && !keep(current, desktops)) {
-    out.value_too_long = true;
-  }
-  for (char& c : desktops) {
-    c = c == ':' ? ';' : lower(c);
-  }
-
-  char path[kDesktopPathBytes];
-  const auto each_file = [&](std::string_view folder, std::string_view below) {
-    std::string_view list(desktops);
-    std::string_view desktop;
-    while (next_list_item(list, desktop)) {
-      if (join(path, folder, below, desktop, "-mimeapps.list") &&
-          take_apps_file(walk, path, type, true)) {
-        return true;
-      }
-    }
-    if (join(path, folder, below, "mimeapps.list") && take_apps_file(walk, path, type, false)) {
-      return true;
-    }
-    return !below.empty() && join(path, folder, below, "defaults.list") &&
-           take_apps_file(walk, path, type, true);
-  };
-  for (std::size_t i = 0; i < config.count; ++i) {
-    if (each_file(config.each[i], "")) {
-      return;
-    }
-  }
-  for (std::size_t i = 0; i < walk.data.count; ++i) {
-    if (each_file(walk.data.each[i], "applications/")) {
-      return;
-    }
-  }
-  if (walk.fallback[0] != '\0') {
-    keep(walk.fallback, out.application);
-    out.application_source = AppSource::added_association;
-    keep(walk.fallback_by, out.decided_by);
-    out.decided_line = walk.fallback_line;
-    find_entry(walk, out.application, path);
-    keep(path, out.entry_path);
-    return;
-  }
-  // The installed entries that list the type, as each applications folder's cache holds them.
-  for (std::size_t i = 0; i < walk.data.count; ++i) {
-    std::string_view text;
-    std::string_view value;
-    std::size_t line = 0;
-    if (!join(path, walk.data.each[i], "applications/mimeinfo.cache") ||
-        read_file(walk, path, text) != SourceRead::ok ||
-        !key_file_value(text, "MIME Cache", type, value, line)) {
-      continue;
-    }
-    char ids[4096];
-    if (!keep(value, ids)) {
-      out.value_too_long = true;
-      continue;
-    }
-    char cache[kDesktopPathBytes];
-    keep(path, cache);
-    std::string_view list(ids);
-    std::string_view id;
-    while (next_list_item(list, id)) {
-      if (!list_holds({walk.removed, walk.removed_length}, id) && find_entry(walk, id, path) &&
-          keep(id, out.application)) {
-        out.application_source = AppSource::desktop_entries;
-        keep(cache, out.decided_by);
-        out.decided_line = line;
-        keep(path, out.entry_path);
-        return;
       }
     }
   }

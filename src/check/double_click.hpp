@@ -13,6 +13,15 @@ namespace zerudud::check {
 
 // ---- the pieces --------------------------------------------------------------------------------
 
+/// Copies `text` into `out` (`size` bytes), zero-terminated; returns false, `out` left empty,
+/// where it does not fit: a value is kept whole or not at all.
+bool keep_value(std::string_view text, char* out, std::size_t size);
+
+template <std::size_t N>
+bool keep_value(std::string_view text, char (&out)[N]) {
+  return keep_value(text, out, N);
+}
+
 /// The extension of the file name that ends `path` (after its last '/' or, with
 /// `windows_separators`, '\\'), its dot included: ".prj". Empty where the name has none, or only
 /// a leading dot (".profile").
@@ -142,6 +151,36 @@ struct DoubleClick {
   bool value_too_long = false;  // a type, an id or a path in a file was too long to keep
 };
 
+/// The folders of the XDG base directory rules, in precedence order: the user's, then the list's.
+struct DesktopFolders {
+  static constexpr std::size_t kMost = 16;
+  char text[4 * kDesktopPathBytes] = {};
+  std::string_view each[kMost];
+  std::size_t count = 0;
+};
+
+/// One walk through the desktop's files: what it reads through, where it writes its answer, the
+/// data folders, and what the files read so far took away or offered.
+struct DesktopWalk {
+  const DesktopSources* sources = nullptr;
+  void (*note)(void*, const SourceNote&) = nullptr;
+  void* note_context = nullptr;
+  DoubleClick* out = nullptr;
+  DesktopFolders data;
+  char removed[4096] = {};  // the ids of [Removed Associations] met so far, ';'-separated
+  std::size_t removed_length = 0;
+  char fallback[256] = {};  // the first installed id of [Added Associations]
+  char fallback_by[kDesktopPathBytes] = {};
+  std::size_t fallback_line = 0;
+};
+
+/// Where find_double_click works: too large for a stack, so the caller keeps it in static
+/// storage.
+struct DoubleClickRoom {
+  DesktopWalk walk;
+  DesktopFolders config;  // the configuration folders
+};
+
 /// The desktop ids that the report names as zerudud's own.
 inline constexpr std::string_view kOwnEntry = "zerudud.desktop";
 
@@ -152,9 +191,9 @@ inline constexpr std::string_view kOwnEntry = "zerudud.desktop";
 /// desktop of XDG_CURRENT_DESKTOP first, defaults.list after each folder's mimeapps.list); where
 /// none names an installed entry that is not removed, the first of [Added Associations] and then
 /// of the installed entries that list the type (mimeinfo.cache). `note` hears of each file that
-/// is there but could not be read.
+/// is there but could not be read. Works in `room`.
 void find_double_click(const DesktopSources& sources, std::string_view name, std::string_view data,
-                       DoubleClick& out, void (*note)(void* context, const SourceNote& note),
-                       void* note_context);
+                       DoubleClickRoom& room, DoubleClick& out,
+                       void (*note)(void* context, const SourceNote& note), void* note_context);
 
 }  // namespace zerudud::check

@@ -3,6 +3,7 @@
 // with the sentence that the explanation of the same run ends with.
 #include <cstring>
 
+#include "check/check.hpp"
 #include "check/notification.hpp"
 #include "check/open.hpp"
 #include "explain/summary.hpp"
@@ -15,20 +16,11 @@ namespace {
 
 using platform::Stream;
 
-// The sentence for a run that ended otherwise than foreseen.
-char status_summary[kSummaryBytes];
-char launcher_path[platform::kPathBytes];
-platform::ProgramLookup notifier;
-char notify_program[platform::kPathSize];
-// The summary as a notification's body, and that body as the argument of the route taken.
-char told[kSummaryBytes + 256];
-char notification_text[kBodyBytesPerByte * sizeof told];
-char notifier_argument[2 * sizeof notification_text + 3];
-
 // The launcher beside this program: argument 0's path when it names a folder (so that a run
 // prefix can start it), else the running executable's, with "-check" taken out of the file
 // name. Null when neither has it.
-const char* find_launcher(const char* argument0) {
+const char* find_launcher(Buffers& buffers, const char* argument0) {
+  char(&launcher_path)[platform::kPathBytes] = buffers.open.launcher_path;
   const char* path = argument0;
   if (platform::directory_length(argument0) == 0) {
     if (platform::executable_path(launcher_path, sizeof launcher_path) != 0) {
@@ -36,7 +28,7 @@ const char* find_launcher(const char* argument0) {
     }
     path = launcher_path;
   }
-  const char* const launcher = launcher_argument0_of(path);
+  const char* const launcher = launcher_argument0_of(path, buffers.launcher_argument0);
   return launcher != path ? launcher : nullptr;
 }
 
@@ -44,7 +36,11 @@ const char* find_launcher(const char* argument0) {
 // notification through notify-send when it is on the search path, else through gdbus. Which is
 // there is looked up first, rather than told by a failed start, which a run under valgrind does
 // not report.
-void notify(std::string_view summary) {
+void notify(OpenBuffers& buffers, std::string_view summary) {
+  char(&told)[sizeof buffers.told] = buffers.told;
+  char(&notification_text)[sizeof buffers.notification_text] = buffers.notification_text;
+  char(&notifier_argument)[sizeof buffers.notifier_argument] = buffers.notifier_argument;
+  char(&notify_program)[sizeof buffers.notify_program] = buffers.notify_program;
   const std::string_view pointer = explain_pointer();
   platform::write(Stream::err, "zerudud: ", summary, "\n");
   platform::write(Stream::err, "zerudud: ", pointer, "\n");
@@ -58,7 +54,7 @@ void notify(std::string_view summary) {
       notification_text,
       notification_body(std::string_view(told, summary.size() + 1 + pointer.size()),
                         notification_text, sizeof notification_text));
-  platform::ProgramLookup& found = notifier;
+  platform::ProgramLookup& found = buffers.notifier;
   platform::find_program("notify-send", "notify-send", found);
   if (found.executable) {
     std::memcpy(notify_program, found.path, std::strlen(found.path) + 1);
@@ -116,7 +112,7 @@ long read_after(void* context, platform::File file, char* buffer, std::size_t si
 
 int open_project(State& state, const char* argument0, const char* project) {
   constexpr int kLauncherNotRun = 127;
-  const char* const launcher = find_launcher(argument0);
+  const char* const launcher = find_launcher(state.buffers, argument0);
   if (launcher == nullptr) {
     platform::write(Stream::err, "zerudud-check: cannot find zerudud beside it\n");
     return kLauncherNotRun;
@@ -140,10 +136,11 @@ int open_project(State& state, const char* argument0, const char* project) {
   const int predicted = explain(state, launcher, nullptr, project, files);
   state.muted = false;
   if (predicted != status || after.stream_met) {
+    char(&status_summary)[kSummaryBytes] = state.buffers.open.status_summary;
     state.summary = {status_summary,
                      summarize_status(status, project, status_summary, sizeof status_summary)};
   }
-  notify(state.summary);
+  notify(state.buffers.open, state.summary);
   return status;
 }
 

@@ -16,9 +16,6 @@ namespace zerudud::check {
 
 namespace {
 
-// The tags the scan handed over, in the order of the file.
-TagSighting sightings[kMostReportedTags];
-
 std::uint64_t column_of(const TagSighting& sighting, std::uint64_t offset) {
   return offset - sighting.line_offset + 1;
 }
@@ -53,7 +50,7 @@ void explain_deciding_tag(State& state, const TagSighting& deciding) {
   say(state, ")\n");
   int losers = 0;
   for (std::size_t i = 0; i < state.sighting_count; ++i) {
-    const TagSighting& sighting = sightings[i];
+    const TagSighting& sighting = state.buffers.sightings[i];
     if (sighting.verdict == TagVerdict::loses) {
       say(state, losers++ == 0 ? "  also in that piece: " : ", ");
       say(state, family_entry(sighting.family).tag);
@@ -77,7 +74,7 @@ void explain_deciding_tag(State& state, const TagSighting& deciding) {
 void explain_other_tags(State& state) {
   int later = 0;
   for (std::size_t i = 0; i < state.sighting_count; ++i) {
-    const TagSighting& sighting = sightings[i];
+    const TagSighting& sighting = state.buffers.sightings[i];
     switch (sighting.verdict) {
       case TagVerdict::hidden:
         say(state, "  hidden: ");
@@ -148,7 +145,7 @@ void take_project_bytes(State& state, std::string_view bytes) {
 
 void take_tag_sighting(State& state, const TagSighting& sighting) {
   if (state.sighting_count < kMostReportedTags) {
-    sightings[state.sighting_count++] = sighting;
+    state.buffers.sightings[state.sighting_count++] = sighting;
   }
 }
 
@@ -159,7 +156,9 @@ void explain_project(State& state, const char* path, Family family, std::uint64_
   say(state, "\n");
   const TagSighting* deciding = nullptr;
   for (std::size_t i = 0; i < state.sighting_count && deciding == nullptr; ++i) {
-    deciding = sightings[i].verdict == TagVerdict::decides ? &sightings[i] : nullptr;
+    deciding = state.buffers.sightings[i].verdict == TagVerdict::decides
+                   ? &state.buffers.sightings[i]
+                   : nullptr;
   }
   if (family != kNoFamily && deciding != nullptr) {
     explain_deciding_tag(state, *deciding);

@@ -16,13 +16,10 @@ namespace {
 
 using platform::Stream;
 
-// The report, written out whenever the buffer fills and at the end.
-char report[16 * 1024];
-
 // Writes out what the buffer holds but a character that it cuts short at its end, which
 // waits there for the rest of its bytes: Windows converts each write on its own.
 void flush(State& state, bool all) {
-  const std::string_view held(report, state.report_length);
+  const std::string_view held(state.buffers.report, state.report_length);
   const std::size_t ready = all ? held.size() : text::utf8_complete_length(held);
   if (state.out.write != nullptr) {
     state.out.write(state.out.context, text::slice(held, 0, ready));
@@ -33,7 +30,7 @@ void flush(State& state, bool all) {
     platform::write(Stream::out, text::slice(held, 0, ready));
   }
   state.report_length -= ready;
-  std::memmove(report, report + ready, state.report_length);
+  std::memmove(state.buffers.report, state.buffers.report + ready, state.report_length);
 }
 
 // On a console or a terminal, lines of the report hold at most state.width columns
@@ -43,21 +40,17 @@ void flush(State& state, bool all) {
 // continues on the next line, indented four more than its own start. A reader joins the parts by
 // taking those blanks away again. Into a pipe or a file (width 0) each line goes whole, so that
 // a search or a script meets it as it was said.
-constexpr std::size_t kWidestLine = 511;
-// A line indented this far continues at four columns, so that a continuation leaves room.
-constexpr std::size_t kDeepestIndent = 40;
+// A line indented kDeepestIndent or more continues at four columns, so that a continuation
+// leaves room.
 // The narrowest width the report breaks at: a continuation needs room beyond its indent.
 constexpr std::size_t kNarrowestLine = kDeepestIndent + 20;
-// The line being written: the widest line's characters of up to four bytes, or the
-// continuation of one.
-char line[4 * kWidestLine + kDeepestIndent + 8];
 
 void emit(State& state, std::string_view text) {
   for (const char c : text) {
-    if (state.report_length == sizeof report) {
+    if (state.report_length == sizeof state.buffers.report) {
       flush(state, false);
     }
-    report[state.report_length++] = c;
+    state.buffers.report[state.report_length++] = c;
     state.report_lines += c == '\n' ? 1 : 0;
   }
 }
@@ -75,25 +68,25 @@ void break_line(State& state) {
   std::size_t& line_length = state.line_length;
   std::size_t cut = line_length;
   for (std::size_t at = line_length; at > from; --at) {
-    if (line[at - 1] == ' ') {
+    if (state.buffers.line[at - 1] == ' ') {
       cut = at;
       break;
     }
   }
   // A buffer filled by bytes that start no character may leave no room to indent what follows
   // an early blank: it is cut at its end instead.
-  if (continuation + (line_length - cut) >= sizeof line) {
+  if (continuation + (line_length - cut) >= sizeof state.buffers.line) {
     cut = line_length;
   }
-  emit(state, {line, cut});
+  emit(state, {state.buffers.line, cut});
   emit(state, "\n");
   const std::size_t rest = line_length - cut;
-  std::memmove(line + continuation, line + cut, rest);
-  std::memset(line, ' ', continuation);
+  std::memmove(state.buffers.line + continuation, state.buffers.line + cut, rest);
+  std::memset(state.buffers.line, ' ', continuation);
   line_length = continuation + rest;
   state.line_columns = 0;
   for (std::size_t at = 0; at < line_length; ++at) {
-    state.line_columns += columns_of(line[at]);
+    state.line_columns += columns_of(state.buffers.line[at]);
   }
   state.continued = true;
   state.leading = false;
@@ -101,7 +94,7 @@ void break_line(State& state) {
 
 // Ends the line being written: it goes into the report as it is.
 void end_line(State& state) {
-  emit(state, {line, state.line_length});
+  emit(state, {state.buffers.line, state.line_length});
   state.line_length = state.line_columns = state.indent = 0;
   state.leading = true;
   state.continued = false;
@@ -119,7 +112,7 @@ void put(State& state, char c) {
   }
   // Bytes that start no character take no column, so a run of them is bounded by the buffer.
   if ((columns_of(c) > 0 && state.line_columns + columns_of(c) > state.width) ||
-      state.line_length == sizeof line) {
+      state.line_length == sizeof state.buffers.line) {
     break_line(state);
   }
   if (state.leading && c == ' ') {
@@ -127,12 +120,9 @@ void put(State& state, char c) {
   } else {
     state.leading = false;
   }
-  line[state.line_length++] = c;
+  state.buffers.line[state.line_length++] = c;
   state.line_columns += columns_of(c);
 }
-
-char shown_path[platform::kPathBytes];
-char reason[256];
 
 }  // namespace
 
@@ -187,23 +177,23 @@ void say_message(State& state, const Message& message) {
 }
 
 void say_full_path(State& state, const char* path) {
-  platform::full_path(path, shown_path, sizeof shown_path);
-  say(state, shown_path);
+  platform::full_path(path, state.buffers.shown_path, sizeof state.buffers.shown_path);
+  say(state, state.buffers.shown_path);
 }
 
 void say_full_folder(State& state, const char* path) {
   const std::string_view whole(path);
   const std::size_t folder = platform::directory_length(whole);
-  if (folder == 0 || folder >= sizeof shown_path) {
+  if (folder == 0 || folder >= sizeof state.buffers.shown_path) {
     say_full_path(state, path);
     return;
   }
   char name_part[platform::kPathBytes];
   std::memcpy(name_part, path, folder);
   name_part[folder] = '\0';
-  platform::full_path(name_part, shown_path, sizeof shown_path);
-  say(state, shown_path);
-  const std::string_view shown(shown_path);
+  platform::full_path(name_part, state.buffers.shown_path, sizeof state.buffers.shown_path);
+  say(state, state.buffers.shown_path);
+  const std::string_view shown(state.buffers.shown_path);
   if (!shown.empty() && shown.back() != whole[folder - 1]) {
     say(state, text::slice(whole, folder - 1, 1));
   }
@@ -211,7 +201,8 @@ void say_full_folder(State& state, const char* path) {
 }
 
 void say_open_failure(State& state, const char* path) {
-  const platform::OpenFailure failure = platform::why_not_opened(path, reason, sizeof reason);
+  const platform::OpenFailure failure =
+      platform::why_not_opened(path, state.buffers.reason, sizeof state.buffers.reason);
   switch (failure) {
     case platform::OpenFailure::missing:
       say(state, "there is no such file");
@@ -232,9 +223,9 @@ void say_open_failure(State& state, const char* path) {
       say(state, "it does not open");
       break;
   }
-  if (reason[0] != '\0' && failure != platform::OpenFailure::folder) {
+  if (state.buffers.reason[0] != '\0' && failure != platform::OpenFailure::folder) {
     say(state, " (");
-    say(state, reason);
+    say(state, state.buffers.reason);
     say(state, ")");
   }
 }

@@ -7,9 +7,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "check/double_click.hpp"
+#include "check/notification.hpp"
 #include "explain/look_alikes.hpp"
 #include "explain/summary.hpp"
 #include "launcher/launcher.hpp"
+#include "platform/platform.hpp"
 #include "settings/settings.hpp"
 #include "text/utf16_source.hpp"
 
@@ -17,6 +20,78 @@ namespace zerudud::check {
 
 /// The room for the sentence that sums an outcome up.
 inline constexpr std::size_t kSummaryBytes = 2048;
+
+// ---- the buffers -------------------------------------------------------------------------------
+
+/// The widest line that the report breaks at, in columns, and the deepest indent that a
+/// continuation follows (report_width).
+inline constexpr std::size_t kWidestLine = 511;
+inline constexpr std::size_t kDeepestIndent = 40;
+
+/// The Double-click part's buffers (double_click_report.cpp, double_click_windows.cpp).
+struct DoubleClickBuffers {
+  // The largest file of the desktop's that is read: a mimeinfo.cache or a MIME database of a
+  // desktop with thousands of types stays well within it.
+  char file_text[1 << 20] = {};
+  char project_start[4096] = {};  // the project's first bytes, which the magic rules look at
+  DoubleClickRoom room;
+  DoubleClick found;
+  char resolved[platform::kPathBytes] = {};  // the program that the entry's Exec starts
+  char own_path[platform::kPathBytes] = {};
+  char compared[platform::kPathBytes] = {};
+  // Windows: the registry key read, the values read under it and the command's program.
+  char key[1024] = {};
+  char prog_id[1024] = {};
+  char verb[256] = {};
+  char command[32768] = {};
+  char program_path[platform::kPathBytes] = {};
+};
+
+/// --open's buffers (open.cpp).
+struct OpenBuffers {
+  char status_summary[kSummaryBytes] = {};  // the sentence for a run that ended unforeseen
+  char launcher_path[platform::kPathBytes] = {};
+  platform::ProgramLookup notifier;
+  char notify_program[platform::kPathSize] = {};
+  // The summary and the pointer as a notification's body, and that body as the argument of
+  // the route taken.
+  char told[kSummaryBytes + 256] = {};
+  char notification_text[kBodyBytesPerByte * sizeof told] = {};
+  char notifier_argument[2 * sizeof notification_text + 3] = {};
+};
+
+/// The fixed-size buffers of an explanation, each under the part that uses it: too large for a
+/// stack, so check::run keeps one value of them in static storage and hands it on in the state.
+/// Every byte starts as zero, so that it takes no room in the file and no code at start; each
+/// part writes a buffer before it reads it, so one process may explain one project after
+/// another with the same.
+struct Buffers {
+  // The writer (report.cpp): the report, written out whenever it fills and at the end; the line
+  // being written (the widest line's characters of up to four bytes, or the continuation of
+  // one); a path in its absolute form; the system's words for a file that does not open.
+  char report[16 * 1024] = {};
+  char line[4 * kWidestLine + kDeepestIndent + 8] = {};
+  char shown_path[platform::kPathBytes] = {};
+  char reason[256] = {};
+  // The settings part (settings_report.cpp): the file that the settings file is a link to.
+  char link_path[platform::kPathBytes] = {};
+  // The project part (project_report.cpp): the tags the scan handed over, in the order of the
+  // file.
+  TagSighting sightings[kMostReportedTags];
+  // The start part (start_report.cpp): the system's answer on the start.
+  platform::StartProbe probe;
+  DoubleClickBuffers double_click;
+  OpenBuffers open;
+  // The run (check.cpp): the launcher's run that is explained; the sentence that sums the
+  // outcome up, and the file that the settings file read is a link to, for it; the settings
+  // file that the report ends with, and where the lookup starts; the launcher's argument 0.
+  RunBuffers run;
+  char summary[kSummaryBytes] = {};
+  char summary_settings_target[platform::kPathBytes] = {};
+  char settings_target[platform::kPathBytes] = {};
+  char settings_place[kSettingsPathBytes] = {};
+  char launcher_argument0[platform::kPathBytes] = {};
+};
 
 // ---- the state -------------------------------------------------------------------------------
 
@@ -39,12 +114,13 @@ struct SettingsEnding {
 };
 
 /// zerudud-check's state for one explanation, the one value that its run owns and hands to
-/// each part (through the effects' and the observers' context): the writer's place in the
-/// report, and what each part keeps from one callback to the next. Each part reads and changes
-/// only its own members; the buffers behind them stay in static storage in the part's file, so a
-/// process explains one project at a time, as often as it likes.
+/// each part (through the effects' and the observers' context): the buffers, the writer's place
+/// in the report, and what each part keeps from one callback to the next. Each part reads and
+/// changes only its own members, so a process explains one project at a time, as often as it
+/// likes.
 struct State {
-  Writer out;
+  Buffers& buffers;  // check::run's, in static storage
+  Writer out{};
   bool muted = false;  // the report is worked out but not written: --open wants its summary alone
 
   // The writer (report.cpp): the report held and the line being written.
@@ -60,17 +136,17 @@ struct State {
   // The settings part (settings_report.cpp).
   int settings_lines = 0;
   bool settings_lines_due = false;  // the file opened: its lines' heading comes before the first
-  FileStart settings_start;
+  FileStart settings_start{};
 
   // The project part (project_report.cpp): the tags the scan handed over, and the look-alikes.
   std::size_t sighting_count = 0;
-  LookAlikes look_alikes;
+  LookAlikes look_alikes{};
 
   // The run (check.cpp): the settings file that the report ends with, and the sentence that
   // sums the outcome up.
-  SettingsEnding settings_ending;
-  SettingsNotes notes;
-  std::string_view summary;  // in a buffer of the file that wrote it
+  SettingsEnding settings_ending{};
+  SettingsNotes notes{};
+  std::string_view summary{};  // in `buffers`
 };
 
 // ---- the writer --------------------------------------------------------------------------------

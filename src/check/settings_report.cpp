@@ -11,8 +11,6 @@ namespace {
 
 using platform::Stream;
 
-char link_path[platform::kPathBytes];
-
 // The line without its line feed, as line_fix takes it.
 std::string_view line_of(std::string_view text) {
   return text::slice(text, 0, text.find('\n'));
@@ -366,11 +364,11 @@ void explain_settings_found(State& state, const Facts& facts, const char* argume
   }
   if (facts.settings_read) {
     // A package may keep the file elsewhere (/etc) and leave a link beside the launcher.
-    const bool linked =
-        platform::link_target(facts.settings_path, link_path, sizeof link_path) == 0;
+    const bool linked = platform::link_target(facts.settings_path, state.buffers.link_path,
+                                              sizeof state.buffers.link_path) == 0;
     if (linked) {
       say(state, "  a symbolic link to ");
-      say(state, link_path);
+      say(state, state.buffers.link_path);
     }
     const char* const own = own_settings_to_make(facts);
     if (linked) {

@@ -11,8 +11,6 @@ namespace zerudud::check {
 
 namespace {
 
-platform::StartProbe probe;
-
 // The start's words, each in brackets.
 void say_words(State& state, const platform::Start& start) {
   for (int i = 0; i < start.word_count; ++i) {
@@ -95,6 +93,7 @@ StartSeen explain_start(State& state, const Plan& plan) {
     say_words(state, start);
     say(state, "\n");
   }
+  platform::StartProbe& probe = state.buffers.probe;
   const StartSeen seen = see_start(plan, probe);
   const bool answered = seen.certain;
   if (probe.starts) {

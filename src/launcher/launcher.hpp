@@ -233,17 +233,35 @@ struct RunInput {
   platform::Files files = platform::kSystemFiles;
 };
 
+/// The buffers of one run: the open project and its reader (the project stays open while the
+/// settings are read, so each file has a reader of its own), the settings file, the settings
+/// and where they were looked for, the user's own settings path and the shown command line.
+/// Too large for a stack: the program keeps one in static storage and hands it to each step of
+/// its run. Every byte of it starts as zero (the readers with no block size, the files with no
+/// handle, which opening them sets), so that a static one is constant-initialised into
+/// zero-filled storage: no code runs at start to set it, and the file holds none of it.
+struct RunBuffers {
+  platform::OpenFile project_file{nullptr, {0}};
+  text::Reader project_reader{{}, {}, 0, {}};
+  SettingsInput settings_file{{nullptr, {0}}, {}, {{}, {}, 0, {}}};
+  Settings settings;
+  SettingsLookup settings_lookup;
+  char user_settings_path[kSettingsPathBytes] = {};     // for find_user_settings_path
+  char command_line[platform::kCommandLineBytes] = {};  // for plan_run
+};
+
 /// Gathers the facts of a run in the launcher's order, reading through `input.files`: opens
 /// the project, finds and reads the settings (each faulty line's message printed through
 /// `effects` as it is met), scans the project, and closes both files. Stops where the launcher
-/// stops: a fact after a failed check is not looked at. The settings and the lookup live in
-/// this module's static storage, filled afresh by each call: the facts last until the next.
-Facts gather_facts(const RunInput& input, const Effects& effects, const Observer& observer);
+/// stops: a fact after a failed check is not looked at. The settings and the lookup are filled
+/// afresh in `buffers`: the facts point into them and last until the next call with the same.
+Facts gather_facts(const RunInput& input, RunBuffers& buffers, const Effects& effects,
+                   const Observer& observer);
 
-/// The settings step of gather_facts alone: finds and reads the settings into `facts`. Returns
-/// whether they were read.
-bool gather_settings(const RunInput& input, Facts& facts, const Effects& effects,
-                     const Observer& observer);
+/// The settings step of gather_facts alone: finds and reads the settings into `buffers` and
+/// `facts`. Returns whether they were read.
+bool gather_settings(const RunInput& input, RunBuffers& buffers, Facts& facts,
+                     const Effects& effects, const Observer& observer);
 
 /// The whole run: gathers the facts, plans and carries the plan out with the system's effects.
 /// Returns the exit status.

@@ -11,15 +11,9 @@ namespace {
 
 using platform::Stream;
 
-// The run's state. The project stays open while the settings are read, so each file has a
-// reader of its own.
-platform::OpenFile project_file;
-text::Reader project_reader;
-SettingsInput settings_file;
-Settings settings;
-SettingsLookup settings_lookup;
-char user_settings_path[kSettingsPathBytes];
-char command_line[platform::kCommandLineBytes];
+// The buffers of the launcher's run: zero-initialised static storage, which costs nothing at
+// start.
+RunBuffers run_buffers;
 
 void print_message(void* /*context*/, const Message& message) {
   char digits[text::kDecimalSize];
@@ -104,27 +98,30 @@ const platform::Files& files_for(InputFile file, const RunInput& input, const Ob
 }
 
 // Opens the settings file given, or the one the lookup finds beside argument 0; fills the
-// facts' lookup and path. Returns 0 with the file open in settings_file.
-int open_run_settings(const RunInput& input, const platform::Files& files, Facts& facts) {
-  facts.lookup = &settings_lookup;
+// facts' lookup and path. Returns 0 with the file open in buffers.settings_file.
+int open_run_settings(const RunInput& input, RunBuffers& buffers, const platform::Files& files,
+                      Facts& facts) {
+  facts.lookup = &buffers.settings_lookup;
   if (input.settings_path != nullptr) {
     facts.lookup = nullptr;
     facts.settings_path = input.settings_path;
-    return open_settings_file(input.settings_path, files, settings_file);
+    return open_settings_file(input.settings_path, files, buffers.settings_file);
   }
-  if (open_settings(input.argument0, input.user_settings_path, files, settings_file,
-                    settings_lookup) != 0) {
+  if (open_settings(input.argument0, input.user_settings_path, files, buffers.settings_file,
+                    buffers.settings_lookup) != 0) {
     return -1;
   }
-  facts.settings_path = opened_settings_path(settings_lookup);
+  facts.settings_path = opened_settings_path(buffers.settings_lookup);
   return 0;
 }
 
 }  // namespace
 
-Facts gather_facts(const RunInput& input, const Effects& effects, const Observer& observer) {
+Facts gather_facts(const RunInput& input, RunBuffers& buffers, const Effects& effects,
+                   const Observer& observer) {
   ObservedFile observed;
   const platform::Files& files = files_for(InputFile::project, input, observer, observed);
+  platform::OpenFile& project_file = buffers.project_file;
   Facts facts;
   facts.project_argument = input.project_path != nullptr;
   if (facts.project_argument) {
@@ -133,8 +130,8 @@ Facts gather_facts(const RunInput& input, const Effects& effects, const Observer
     facts.project_opened = files.open(files.context, facts.project_path, project_file.file) == 0;
   }
   if (facts.project_opened) {
-    text::open_source(project_reader, {platform::read_open_file, &project_file});
-    if (gather_settings(input, facts, effects, observer)) {
+    text::open_source(buffers.project_reader, {platform::read_open_file, &project_file});
+    if (gather_settings(input, buffers, facts, effects, observer)) {
       // Without a tag observer the scan stops as soon as the family is certain. With one it
       // reads a regular file on, which costs no wait; a stream's further bytes may never come,
       // or never end, so it stops where the launcher stops.
@@ -144,8 +141,9 @@ Facts gather_facts(const RunInput& input, const Effects& effects, const Observer
         facts.project_streamed = true;
         reach = ScanReach::as_the_launcher;
       }
-      const ScanResult scan = scan_for_family(
-          project_reader, observer.tag != nullptr ? &sink : nullptr, ScanSearch::fastest, reach);
+      const ScanResult scan =
+          scan_for_family(buffers.project_reader, observer.tag != nullptr ? &sink : nullptr,
+                          ScanSearch::fastest, reach);
       facts.family = scan.family;
       facts.tags_unreported = scan.unreported_tags;
     }
@@ -154,20 +152,20 @@ Facts gather_facts(const RunInput& input, const Effects& effects, const Observer
   return facts;
 }
 
-bool gather_settings(const RunInput& input, Facts& facts, const Effects& effects,
-                     const Observer& observer) {
+bool gather_settings(const RunInput& input, RunBuffers& buffers, Facts& facts,
+                     const Effects& effects, const Observer& observer) {
   ObservedFile observed;
   const platform::Files& files = files_for(InputFile::settings, input, observer, observed);
-  settings = Settings{};  // a process may gather the facts of more than one run
-  facts.settings = &settings;
-  facts.settings_read = open_run_settings(input, files, facts) == 0;
+  buffers.settings = Settings{};  // a process may gather the facts of more than one run
+  facts.settings = &buffers.settings;
+  facts.settings_read = open_run_settings(input, buffers, files, facts) == 0;
   if (observer.settings_found != nullptr) {
     observer.settings_found(observer.context, facts);
   }
   if (facts.settings_read) {
     LineReport report{&effects, &observer};
-    read_settings(settings_file.reader, settings, {report_line, &report});
-    close_settings_file(settings_file);
+    read_settings(buffers.settings_file.reader, buffers.settings, {report_line, &report});
+    close_settings_file(buffers.settings_file);
   }
   return facts.settings_read;
 }
@@ -189,10 +187,10 @@ int run(int argc, char** argv) {
   RunInput input;
   input.argument0 = argc > 0 ? argv[0] : "";
   input.project_path = argc >= 2 ? argv[1] : nullptr;
-  input.user_settings_path = find_user_settings_path(user_settings_path);
-  const Facts facts =
-      gather_facts(input, kSystemEffects, {nullptr, nullptr, nullptr, nullptr, nullptr});
-  return carry_out(plan_run(facts, command_line), kSystemEffects);
+  input.user_settings_path = find_user_settings_path(run_buffers.user_settings_path);
+  const Facts facts = gather_facts(input, run_buffers, kSystemEffects,
+                                   {nullptr, nullptr, nullptr, nullptr, nullptr});
+  return carry_out(plan_run(facts, run_buffers.command_line), kSystemEffects);
 }
 
 }  // namespace zerudud

@@ -173,9 +173,10 @@ TEST(DoubleClick, FollowsTheOrderOfTheFiles) {
                            {"XDG_CURRENT_DESKTOP", c.desktop}};
     desktop.files = c.files;
     const DesktopSources sources = desktop.sources();
+    static DoubleClickRoom room;
     static DoubleClick found;
     find_double_click(
-        sources, "p.prj", "  <cpu>TOLV\n", found, [](void*, const SourceNote&) {}, nullptr);
+        sources, "p.prj", "  <cpu>TOLV\n", room, found, [](void*, const SourceNote&) {}, nullptr);
     EXPECT_EQ(std::string(found.type), c.type);
     EXPECT_EQ(std::string(found.application), c.application);
     EXPECT_EQ(std::string(found.decided_by), c.decided_by);
@@ -191,10 +192,11 @@ TEST(DoubleClick, SaysWhatCouldNotBeRead) {
       {"/c/mimeapps.list", "(unreadable)"},
       {"/d/mime/globs2", "50:text/x-long:*." + std::string(300, 'p') + "\n50:a/b:*.prj\n"}};
   const DesktopSources sources = desktop.sources();
+  static DoubleClickRoom room;
   static DoubleClick found;
   std::string notes;
   find_double_click(
-      sources, "p.prj", "x", found,
+      sources, "p.prj", "x", room, found,
       [](void* context, const SourceNote& note) {
         *static_cast<std::string*>(context) += note.path;
       },
@@ -203,8 +205,8 @@ TEST(DoubleClick, SaysWhatCouldNotBeRead) {
   EXPECT_EQ(std::string(found.type), "a/b");
   desktop.files["/d/mime/globs2"] = "50:text/x-long:*.p" + std::string(300, 'r') + "j\n";
   find_double_click(
-      sources, "p.p" + std::string(300, 'r') + "j", "x", found, [](void*, const SourceNote&) {},
-      nullptr);
+      sources, "p.p" + std::string(300, 'r') + "j", "x", room, found,
+      [](void*, const SourceNote&) {}, nullptr);
   EXPECT_TRUE(found.glob.too_long);
   EXPECT_EQ(std::string(found.type), "text/plain");
 }

@@ -108,6 +108,9 @@ constexpr const char* kLauncher = "/app/zerudud";
 constexpr const char* kSettingsPath = "/app/ZERUDUD.ini";
 constexpr const char* kProjectPath = "/work/a b.prj";
 
+// The buffers of the runs the tests gather, in static storage as a program keeps them.
+RunBuffers buffers;
+
 // Whole runs on files in memory, from the project argument to the start: the launcher's order of
 // checks, its messages, its statuses and what it hands the system, with no file on disk.
 TEST(WholeRun, FromTheFilesToTheOutcome) {
@@ -182,9 +185,9 @@ TEST(WholeRun, FromTheFilesToTheOutcome) {
     input.files = {open_memory, read_memory, close_memory, is_regular_memory, &memory};
     Seen seen;
     const Effects effects = {print_seen, wait_seen, start_seen, &seen};
-    const Facts facts = gather_facts(input, effects, {nullptr, nullptr, nullptr, nullptr, nullptr});
-    char command_line[platform::kCommandLineBytes];
-    EXPECT_EQ(carry_out(plan_run(facts, command_line), effects), c.status);
+    const Facts facts =
+        gather_facts(input, buffers, effects, {nullptr, nullptr, nullptr, nullptr, nullptr});
+    EXPECT_EQ(carry_out(plan_run(facts, buffers.command_line), effects), c.status);
     EXPECT_EQ(seen.err, c.err);
     EXPECT_EQ(seen.out, c.out);
     EXPECT_EQ(seen.waited, c.waits);
@@ -251,11 +254,11 @@ TEST(WholeRun, TheUsersOwnSettingsComeFirst) {
     input.files = {open_memory, read_memory, close_memory, is_regular_memory, &memory};
     Seen seen;
     const Effects effects = {print_seen, wait_seen, start_seen, &seen};
-    const Facts facts = gather_facts(input, effects, {nullptr, nullptr, nullptr, nullptr, nullptr});
+    const Facts facts =
+        gather_facts(input, buffers, effects, {nullptr, nullptr, nullptr, nullptr, nullptr});
     EXPECT_STREQ(facts.settings_read ? facts.settings_path : "",
                  c.read_from != nullptr ? c.read_from : "");
-    char command_line[platform::kCommandLineBytes];
-    EXPECT_EQ(carry_out(plan_run(facts, command_line), effects), c.status);
+    EXPECT_EQ(carry_out(plan_run(facts, buffers.command_line), effects), c.status);
     EXPECT_EQ(seen.err, c.err);
     EXPECT_EQ(seen.words, c.words);
     EXPECT_EQ(memory.closes, memory.opens);

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "launcher/launcher.hpp"
+
 namespace zerudud::check {
 namespace {
 
@@ -103,7 +105,9 @@ TEST_F(ProjectsFolder, ExplainedInOneProcessEachGetsItsOwnReport) {
       "Project: \"DIR/a.proj\"\n"
       "  deciding tag: <cpu>TOLV at line 1, column 3 (piece 1 of that "
       "line; a piece \n"
-      "      is a line, or 254 characters of a longer one)\n"
+      "      is a line, or " +
+      std::to_string(kProjectPieceLimit) +
+      " characters of a longer one)\n"
       "  also in that piece: <cpu>MUK at column 13\n"
       "  TOLV wins: within the first piece that holds a tag, TOLV "
       "before MUK before \n"

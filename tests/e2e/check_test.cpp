@@ -138,7 +138,7 @@ Tool commands
 
 Project: "p.prj"
   deciding tag: <cpu>TOLV at line 2, column 3 (piece 1 of that line; a piece 
-      is a line, or 254 characters of a longer one)
+      is a line, or @PIECE@ characters of a longer one)
   it is the only tag in the first piece that holds one
 
 Double-click
@@ -189,7 +189,7 @@ Settings lines
           hint: the separator is a blank, "=" and a blank, exactly: write 
               "ZUD_OVOD_MUK = m"
   line 6: path line for the unknown key "FOO", passed over without a word (the 
-      keys are TOLV, MUK and PEXO, in capitals)
+      keys are @KEYS@, in capitals)
   line 7: tool command for TOLV: "a"
           the command ends at the control character "\t"; the rest of the 
               line, "b", is not part of it
@@ -210,7 +210,7 @@ Tool commands
 
 Project: "p.prj"
   deciding tag: <cpu>PEXO at line 1, column 1 (piece 1 of that line; a piece 
-      is a line, or 254 characters of a longer one)
+      is a line, or @PIECE@ characters of a longer one)
   it is the only tag in the first piece that holds one
 
 Double-click
@@ -247,7 +247,7 @@ Tool commands
 
 Project: "p.prj"
   deciding tag: <cpu>MUK at line 2, column 15 (piece 1 of that line; a piece 
-      is a line, or 254 characters of a longer one)
+      is a line, or @PIECE@ characters of a longer one)
   also in that piece: <cpu>PEXO at column 5, <cpu>PEXO at column 24
   MUK wins: within the first piece that holds a tag, TOLV before MUK before 
       PEXO
@@ -286,7 +286,7 @@ Tool commands
   PEXO: none configured
 
 Project: "p.prj"
-  no family tag: looked for <cpu>TOLV, <cpu>MUK and <cpu>PEXO, matched exactly
+  no family tag: looked for @TAGS@, matched exactly
   hidden: <cpu>PEXO at line 3, column 4: the zero byte at column 3 ends its 
       piece for the tag tests
   after the Ctrl-Z at offset 33, which ends the file: <cpu>TOLV at line 4, 
@@ -328,7 +328,7 @@ Tool commands
 
 Project: "p.prj"
   deciding tag: <cpu>TOLV at line 1, column 1 (piece 1 of that line; a piece 
-      is a line, or 254 characters of a longer one)
+      is a line, or @PIECE@ characters of a longer one)
   it is the only tag in the first piece that holds one
 
 Double-click
@@ -368,7 +368,7 @@ Tool commands
 
 Project: "p.prj"
   deciding tag: <cpu>MUK at line 2, column 1 (piece 1 of that line; a piece is 
-      a line, or 254 characters of a longer one)
+      a line, or @PIECE@ characters of a longer one)
   it is the only tag in the first piece that holds one
   hidden: <cpu>TOLV at line 1, column 252: the zero byte at column 2 ends its 
       piece for the tag tests
@@ -407,7 +407,7 @@ Tool commands
 
 Project: "p.prj"
   deciding tag: <cpu>TOLV at line 1, column 1 (piece 1 of that line; a piece 
-      is a line, or 254 characters of a longer one)
+      is a line, or @PIECE@ characters of a longer one)
   it is the only tag in the first piece that holds one
 
 Double-click
@@ -464,7 +464,7 @@ Tool commands
 
 Project: "p.prj"
   deciding tag: <cpu>MUK at line 1, column 1 (piece 1 of that line; a piece is 
-      a line, or 254 characters of a longer one)
+      a line, or @PIECE@ characters of a longer one)
   it is the only tag in the first piece that holds one
 
 Double-click
@@ -503,7 +503,7 @@ Tool commands
   PEXO: none configured
 
 Project: "p.prj"
-  no family tag: looked for <cpu>TOLV, <cpu>MUK and <cpu>PEXO, matched exactly
+  no family tag: looked for @TAGS@, matched exactly
   guess: the file looks like UTF-16 text, whose zero bytes hide every tag from 
       the scan; save it as UTF-8
 
@@ -540,7 +540,7 @@ Tool commands
 
 Project: "p.prj"
   deciding tag: <cpu>TOLV at line 1, column 1 (piece 1 of that line; a piece 
-      is a line, or 254 characters of a longer one)
+      is a line, or @PIECE@ characters of a longer one)
   it is the only tag in the first piece that holds one
 
 Double-click
@@ -856,9 +856,9 @@ Tool commands
   PEXO: none configured
 
 Project: "fifo.prj"
-  deciding tag: <cpu>TOLV at line 1, column 12 (piece 1 of that line; a piece is a line, or 254 characters of a longer one)
+  deciding tag: <cpu>TOLV at line 1, column 12 (piece 1 of that line; a piece is a line, or @PIECE@ characters of a longer one)
   also in that piece: <cpu>MUK at column 3
-  TOLV wins: within the first piece that holds a tag, TOLV before MUK before PEXO
+  TOLV wins: within the first piece that holds a tag, @KEY_ORDER@
   the project is not a regular file: zerudud-check read it only as far as zerudud does
 
 Double-click
@@ -887,7 +887,7 @@ Tool commands
   PEXO: none configured
 
 Project: "fifo.prj"
-  no family tag: looked for <cpu>TOLV, <cpu>MUK and <cpu>PEXO, matched exactly
+  no family tag: looked for @TAGS@, matched exactly
   the project is not a regular file: zerudud-check read it only as far as zerudud does
 
 Double-click
@@ -1122,7 +1122,7 @@ TEST_F(E2e, CheckOpensAsADoubleClickDoes) {
        {},
        no_tag,
        "notify-send|--app-name=zerudud|zerudud|The project p.prj names no tool: zerudud looks "
-       "in its text for &lt;cpu&gt;TOLV, &lt;cpu&gt;MUK or &lt;cpu&gt;PEXO, written exactly so, "
+       "in its text for @XML_TAGS_OR@, written exactly so, "
        "and found none; add the one for its tool\nFor the whole story, open the project with "
        "\"Explain with zerudud-check\" (under Open With)|"},
       {"no tag, through gdbus",
@@ -1134,7 +1134,7 @@ TEST_F(E2e, CheckOpensAsADoubleClickDoes) {
        "gdbus|call|--session|--dest|org.freedesktop.Notifications|--object-path|"
        "/org/freedesktop/Notifications|--method|org.freedesktop.Notifications.Notify|--|"
        "'zerudud'|0|''|'zerudud'|'The project p.prj names no tool: zerudud looks in its text "
-       "for &lt;cpu&gt;TOLV, &lt;cpu&gt;MUK or &lt;cpu&gt;PEXO, written exactly so, and found "
+       "for @XML_TAGS_OR@, written exactly so, and found "
        "none; add the one for its tool\nFor the whole story, open the project with \"Explain "
        "with zerudud-check\" (under Open With)'|[]|{}|-1|"},
       {"no tag, standard error alone", "none\n", {}, 1, {}, no_tag, ""},
@@ -1195,7 +1195,7 @@ TEST_F(E2e, CheckOpensAsADoubleClickDoes) {
       text.assign(buffer, std::fread(buffer, 1, sizeof buffer, file));
       std::fclose(file);
     }
-    EXPECT_EQ(text, replace_all(c.notified, "@APP@", app));
+    EXPECT_EQ(text, replace_all(with_families(c.notified), "@APP@", app));
   }
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "e2e_harness.hpp"
+#include "launcher/launcher.hpp"
 
 namespace zerudud_e2e {
 namespace {
@@ -352,7 +353,7 @@ status -3: the tool fails to start
 settings file: @APP@/ZERUDUD.ini
 )"},
       {"a zero byte hides a tag that runs into the next piece", "ZUD_OVOD_MUK = @TOOL@\n",
-       "x\0"s + std::string(249, 'y') + "<cpu>TOLV\n<cpu>MUK\n", 0,
+       "x\0"s + std::string(zerudud::kProjectPieceLimit - 5, 'y') + "<cpu>TOLV\n<cpu>MUK\n", 0,
        R"(Settings file: @APP@/ZERUDUD.ini
   in the folder of the path zerudud is started by, 
       "@APP@/zerudud"
@@ -370,7 +371,7 @@ Project: "p.prj"
   deciding tag: <cpu>MUK at line 2, column 1 (piece 1 of that line; a piece is 
       a line, or @PIECE@ characters of a longer one)
   it is the only tag in the first piece that holds one
-  hidden: <cpu>TOLV at line 1, column 252: the zero byte at column 2 ends its 
+  hidden: <cpu>TOLV at line 1, column @PIECE-2@: the zero byte at column 2 ends its 
       piece for the tag tests
 
 Double-click

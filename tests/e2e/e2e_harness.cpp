@@ -428,6 +428,7 @@ void E2e::TearDown() {
 std::string with_families(std::string text) {
   const std::string tags_or = family_lists::listed(true, ", ", " or ");
   text = replace_all(text, "@PIECE@", std::to_string(zerudud::kProjectPieceLimit));
+  text = replace_all(text, "@PIECE-2@", std::to_string(zerudud::kProjectPieceLimit - 2));
   text = replace_all(text, "@KEYS@", family_lists::listed(false, ", ", " and "));
   text = replace_all(text, "@TAGS@", family_lists::listed(true, ", ", " and "));
   text = replace_all(text, "@KEY_ORDER@", family_lists::listed(false, " before ", " before "));

@@ -1104,8 +1104,8 @@ TEST_F(E2e, CheckOpensAsADoubleClickDoes) {
     const char* notified;           // the arguments a stand-in received, each ended by '|'
   };
   const char* const no_tag =
-      "zerudud: The project p.prj names no tool: zerudud looks in its text for <cpu>TOLV, "
-      "<cpu>MUK or <cpu>PEXO, written exactly so, and found none; add the one for its tool\n"
+      "zerudud: The project p.prj names no tool: zerudud looks in its text for @TAGS_OR@, "
+      "written exactly so, and found none; add the one for its tool\n"
       "zerudud: For the whole story, open the project with \"Explain with zerudud-check\" "
       "(under Open With)\n";
   const Case cases[] = {
@@ -1187,7 +1187,7 @@ TEST_F(E2e, CheckOpensAsADoubleClickDoes) {
     const std::string app = app_.string();
     EXPECT_EQ(got.status, exit_code(c.status));
     EXPECT_EQ(got.out, c.status == -6 ? "TOOL NOT IDENTIFIED, CAN'T LAUNCH PROJECT\n" : "");
-    EXPECT_EQ(got.err, replace_all(c.err, "@APP@", app));
+    EXPECT_EQ(got.err, replace_all(with_families(c.err), "@APP@", app));
     EXPECT_EQ(read_record(record_), record_of(c.tool));
     std::FILE* const file = std::fopen(notified.c_str(), "rb");
     std::string text;

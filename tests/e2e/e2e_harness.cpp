@@ -431,6 +431,7 @@ std::string with_families(std::string text) {
   text = replace_all(text, "@PIECE-2@", std::to_string(zerudud::kProjectPieceLimit - 2));
   text = replace_all(text, "@KEYS@", family_lists::listed(false, ", ", " and "));
   text = replace_all(text, "@TAGS@", family_lists::listed(true, ", ", " and "));
+  text = replace_all(text, "@TAGS_OR@", tags_or);
   text = replace_all(text, "@KEY_ORDER@", family_lists::listed(false, " before ", " before "));
   return replace_all(text, "@XML_TAGS_OR@",
                      replace_all(replace_all(tags_or, "<", "&lt;"), ">", "&gt;"));

@@ -165,8 +165,9 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
 /// `text` with what the launcher's tables decide written in: @PIECE@ as the project piece's
 /// length (@PIECE-2@ as two less: the column of a tag that starts three characters before a
 /// line's first piece ends), @KEYS@ and @TAGS@ as the families' keys and tags in table order
-/// ("TOLV, MUK and PEXO"), @KEY_ORDER@ as "TOLV before MUK before PEXO", @XML_TAGS_OR@ as the tags
-/// joined by "or" in XML text ("&lt;cpu&gt;TOLV, ...").
+/// ("TOLV, MUK and PEXO"), @KEY_ORDER@ as "TOLV before MUK before PEXO", @TAGS_OR@ as the tags
+/// joined by "or" ("<cpu>TOLV, <cpu>MUK or <cpu>PEXO") and @XML_TAGS_OR@ as the same in XML
+/// text ("&lt;cpu&gt;TOLV, ...").
 std::string with_families(std::string text);
 void write_file(const fs::path& path, std::string_view text);
 

@@ -1,14 +1,17 @@
 // The files outside the code that name every family: the project type's magic, the manual
 // pages, the sample settings, the package's description, the user's README and the shell tests.
-// A family added to kFamilies fails here until each of them names it too.
+// A family added to kFamilies fails here until each of them names it too; so does a piece length
+// that the manual and the README do not quote.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../common/family_lists.hpp"
+#include "launcher/launcher.hpp"
 #include "settings/settings.hpp"
 
 namespace zerudud {
@@ -89,6 +92,19 @@ TEST(FamilyFiles, TheProjectTypesMagicMatchesEachTag) {
     tags.emplace_back(entry.tag);
   }
   EXPECT_EQ(values, tags);
+}
+
+// The manual and the README say how long a piece of the project is.
+TEST(PieceLengthFiles, TheManualAndTheReadmeQuoteThePieceLength) {
+  const std::string length = std::to_string(kProjectPieceLimit);
+  const std::pair<const char*, std::string> cases[] = {
+      {"man/zerudud.1", "\n" + length + " characters within a longer line"},
+      {"README.md", "or after " + length + "\n"},
+      {"README.md", "or " + length + " characters of a longer one)"},
+  };
+  for (const auto& [file, want] : cases) {
+    EXPECT_NE(source_file(file).find(want), std::string::npos) << file << " does not say " << want;
+  }
 }
 
 }  // namespace

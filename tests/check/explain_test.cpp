@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "../common/family_lists.hpp"
 #include "launcher/launcher.hpp"
 
 namespace zerudud::check {
@@ -82,7 +83,7 @@ class ProjectsFolder : public testing::Test {
   std::vector<std::pair<std::string, bool>> saved_;
 };
 
-constexpr const char* kSettingsPart =
+const std::string kSettingsPart =
     "Settings file: DIR/ZERUDUD.ini\n"
     "  given with --settings\n"
     "\n"
@@ -91,16 +92,14 @@ constexpr const char* kSettingsPart =
     "          an empty command: no tool is configured for this family\n"
     "  line 2: comment\n"
     "\n"
-    "Tool commands\n"
-    "  TOLV: none configured\n"
-    "  MUK:  none configured\n"
-    "  PEXO: none configured\n";
+    "Tool commands\n" +
+    family_lists::tool_commands({});
 
 // Each explanation starts afresh: what one project's report saw (its settings lines, its tags)
 // shows in no later report of the same process.
 TEST_F(ProjectsFolder, ExplainedInOneProcessEachGetsItsOwnReport) {
   const std::string report_a =
-      std::string(kSettingsPart) +
+      kSettingsPart +
       "\n"
       "Project: \"DIR/a.proj\"\n"
       "  deciding tag: <cpu>TOLV at line 1, column 3 (piece 1 of that "
@@ -133,7 +132,7 @@ TEST_F(ProjectsFolder, ExplainedInOneProcessEachGetsItsOwnReport) {
       "status -6: no tool is configured for the project's family\n"
       "settings file: DIR/ZERUDUD.ini\n";
   const std::string report_b =
-      std::string(kSettingsPart) +
+      kSettingsPart +
       "\n"
       "Project: \"DIR/b.proj\"\n"
       "  no family tag: looked for <cpu>TOLV, <cpu>MUK and <cpu>PEXO, "

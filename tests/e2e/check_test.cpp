@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 
+#include "../common/family_lists.hpp"
 #include "e2e_harness.hpp"
 #include "launcher/launcher.hpp"
 
@@ -102,7 +103,7 @@ struct GoldenCase {
   const char* settings;  // app/ZERUDUD.ini
   std::string project;   // work/p.prj
   int status;
-  const char* report;                       // @APP@ stands for the launcher's folder
+  std::string report;                       // @APP@ stands for the launcher's folder
   void (*make)(const fs::path& root) = {};  // makes more of the case's folder
 };
 
@@ -133,10 +134,8 @@ Settings lines
   line 1: tool command for TOLV: "@ROOT@/recorder --open"
 
 Tool commands
-  TOLV: @ROOT@/recorder --open
-  MUK:  none configured
-  PEXO: none configured
-
+)" + family_lists::tool_commands({{"TOLV", "@ROOT@/recorder --open"}}) +
+           R"(
 Project: "p.prj"
   deciding tag: <cpu>TOLV at line 2, column 3 (piece 1 of that line; a piece 
       is a line, or @PIECE@ characters of a longer one)
@@ -205,10 +204,8 @@ Settings lines
           zerudud prints on standard error: "bad line (#10) in INI File\n"
 
 Tool commands
-  TOLV: a
-  MUK:  none configured
-  PEXO: none configured
-
+)" + family_lists::tool_commands({{"TOLV", "a"}}) +
+           R"(
 Project: "p.prj"
   deciding tag: <cpu>PEXO at line 1, column 1 (piece 1 of that line; a piece 
       is a line, or @PIECE@ characters of a longer one)
@@ -242,10 +239,8 @@ Settings lines
   line 1: tool command for MUK: "@ROOT@/recorder"
 
 Tool commands
-  TOLV: none configured
-  MUK:  @ROOT@/recorder
-  PEXO: none configured
-
+)" + family_lists::tool_commands({{"MUK", "@ROOT@/recorder"}}) +
+           R"(
 Project: "p.prj"
   deciding tag: <cpu>MUK at line 2, column 15 (piece 1 of that line; a piece 
       is a line, or @PIECE@ characters of a longer one)
@@ -282,10 +277,8 @@ Settings lines
   line 1: tool command for TOLV: "zerudud-no-such-tool --x"
 
 Tool commands
-  TOLV: zerudud-no-such-tool --x
-  MUK:  none configured
-  PEXO: none configured
-
+)" + family_lists::tool_commands({{"TOLV", "zerudud-no-such-tool --x"}}) +
+           R"(
 Project: "p.prj"
   no family tag: looked for @TAGS@, matched exactly
   hidden: <cpu>PEXO at line 3, column 4: the zero byte at column 3 ends its 
@@ -323,10 +316,8 @@ Settings lines
   line 1: tool command for TOLV: "zerudud-no-such-tool --x"
 
 Tool commands
-  TOLV: zerudud-no-such-tool --x
-  MUK:  none configured
-  PEXO: none configured
-
+)" + family_lists::tool_commands({{"TOLV", "zerudud-no-such-tool --x"}}) +
+           R"(
 Project: "p.prj"
   deciding tag: <cpu>TOLV at line 1, column 1 (piece 1 of that line; a piece 
       is a line, or @PIECE@ characters of a longer one)
@@ -363,10 +354,8 @@ Settings lines
   line 1: tool command for MUK: "@ROOT@/recorder"
 
 Tool commands
-  TOLV: none configured
-  MUK:  @ROOT@/recorder
-  PEXO: none configured
-
+)" + family_lists::tool_commands({{"MUK", "@ROOT@/recorder"}}) +
+           R"(
 Project: "p.prj"
   deciding tag: <cpu>MUK at line 2, column 1 (piece 1 of that line; a piece is 
       a line, or @PIECE@ characters of a longer one)
@@ -402,10 +391,8 @@ Settings lines
   line 1: tool command for TOLV: "@ROOT@/My Tools/tool --x"
 
 Tool commands
-  TOLV: @ROOT@/My Tools/tool --x
-  MUK:  none configured
-  PEXO: none configured
-
+)" + family_lists::tool_commands({{"TOLV", "@ROOT@/My Tools/tool --x"}}) +
+           R"(
 Project: "p.prj"
   deciding tag: <cpu>TOLV at line 1, column 1 (piece 1 of that line; a piece 
       is a line, or @PIECE@ characters of a longer one)
@@ -459,10 +446,8 @@ Settings lines
               "ZUD_OVOD_PEXO = pexo"
 
 Tool commands
-  TOLV: ~/bin/tolv $HOME/x
-  MUK:  'muk studio' --x
-  PEXO: none configured
-
+)" + family_lists::tool_commands({{"TOLV", "~/bin/tolv $HOME/x"}, {"MUK", "'muk studio' --x"}}) +
+           R"(
 Project: "p.prj"
   deciding tag: <cpu>MUK at line 1, column 1 (piece 1 of that line; a piece is 
       a line, or @PIECE@ characters of a longer one)
@@ -499,10 +484,8 @@ Settings lines
   line 1: tool command for TOLV: "@ROOT@/recorder"
 
 Tool commands
-  TOLV: @ROOT@/recorder
-  MUK:  none configured
-  PEXO: none configured
-
+)" + family_lists::tool_commands({{"TOLV", "@ROOT@/recorder"}}) +
+           R"(
 Project: "p.prj"
   no family tag: looked for @TAGS@, matched exactly
   guess: the file looks like UTF-16 text, whose zero bytes hide every tag from 
@@ -535,10 +518,8 @@ Settings lines
   line 1: tool command for TOLV: "@ROOT@/recorder"
 
 Tool commands
-  TOLV: @ROOT@/recorder
-  MUK:  none configured
-  PEXO: none configured
-
+)" + family_lists::tool_commands({{"TOLV", "@ROOT@/recorder"}}) +
+           R"(
 Project: "p.prj"
   deciding tag: <cpu>TOLV at line 1, column 1 (piece 1 of that line; a piece 
       is a line, or @PIECE@ characters of a longer one)
@@ -852,10 +833,8 @@ Settings lines
   line 1: tool command for TOLV: "@ROOT@/recorder"
 
 Tool commands
-  TOLV: @ROOT@/recorder
-  MUK:  none configured
-  PEXO: none configured
-
+)" + family_lists::tool_commands({{"TOLV", "@ROOT@/recorder"}}) +
+           R"(
 Project: "fifo.prj"
   deciding tag: <cpu>TOLV at line 1, column 12 (piece 1 of that line; a piece is a line, or @PIECE@ characters of a longer one)
   also in that piece: <cpu>MUK at column 3
@@ -883,10 +862,8 @@ Settings lines
   line 1: tool command for TOLV: "@ROOT@/recorder"
 
 Tool commands
-  TOLV: @ROOT@/recorder
-  MUK:  none configured
-  PEXO: none configured
-
+)" + family_lists::tool_commands({{"TOLV", "@ROOT@/recorder"}}) +
+           R"(
 Project: "fifo.prj"
   no family tag: looked for @TAGS@, matched exactly
   the project is not a regular file: zerudud-check read it only as far as zerudud does

@@ -8,6 +8,7 @@
 
 #include "check/report.hpp"
 #include "explain/families.hpp"
+#include "text/pieces.hpp"
 #include "text/slice.hpp"
 #include "text/text_reader.hpp"
 #include "text/utf16_source.hpp"
@@ -43,8 +44,9 @@ void explain_deciding_tag(State& state, const TagSighting& deciding) {
   say(state, "  deciding tag: ");
   say_tag(state, deciding);
   say(state, " (piece ");
-  say(state, static_cast<long long>(
-                 (deciding.piece_offset - deciding.line_offset) / kProjectPieceLimit + 1));
+  say(state, static_cast<long long>(text::pieces_before(deciding.line_offset, deciding.piece_offset,
+                                                        kProjectPieceLimit) +
+                                    1));
   say(state, " of that line; ");
   say_piece_rule(state);
   say(state, ")\n");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "text/pieces.hpp"
 #include "text/slice.hpp"
 #include "text/text_reader.hpp"
 
@@ -85,10 +86,12 @@ void end_piece(LookAlikes& search) {
   search.piece_length = 0;
 }
 
-// Cuts the text into the scan's pieces: a line feed ends one, and so does its 254th character.
+// Cuts the text into the scan's pieces, a character at a time, as the reader cuts them.
 void add_to_piece(LookAlikes& search, char c) {
+  const text::PieceCut cut =
+      text::cut_piece(std::string_view(&c, 1), search.piece_length, kProjectPieceLimit);
   search.piece[search.piece_length++] = c;
-  if (c == '\n' || search.piece_length == kProjectPieceLimit) {
+  if (cut.ends) {
     end_piece(search);
   }
 }

@@ -53,7 +53,9 @@ inline constexpr std::size_t kToolCommandSize = 492;
 inline constexpr std::size_t kKeyFieldSize = 20;
 
 // A value is part of a line that passed the length check, so it always fits its field.
-static_assert(kMaxSettingsLine < kToolCommandSize);
+static_assert(
+    kMaxSettingsLine < kToolCommandSize,
+    "a tool command is part of a settings line: raise kToolCommandSize with kMaxSettingsLine");
 
 /// The command that starts each family's tool, zero-terminated, indexed by family number - 1.
 /// Empty means that no tool is configured for that family.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "text/pieces.hpp"
 #include "text/utf8.hpp"
 
 namespace zerudud::text {
@@ -130,21 +131,17 @@ std::size_t read_piece(Reader& reader, char* out, std::size_t limit) {
       break;
     }
     const char* const at = reader.buffer + reader.begin;
-    const std::size_t window = std::min(reader.end - reader.begin, limit - n);
-    const auto* line_feed = static_cast<const char*>(std::memchr(at, '\n', window));
-    const std::size_t run =
-        line_feed != nullptr ? static_cast<std::size_t>(line_feed - at) : window;
-    std::memcpy(out + n, at, run);
-    n += run;
-    reader.begin += run;
-    if (line_feed != nullptr) {
-      // out[n - 1] is the byte right before this line feed in the file, even when it came
+    const PieceCut cut = cut_piece({at, reader.end - reader.begin}, n, limit);
+    std::memcpy(out + n, at, cut.length);
+    n += cut.length;
+    reader.begin += cut.length;
+    if (out[n - 1] == '\n') {
+      // out[n - 2] is the byte right before this line feed in the file, even when it came
       // from the previous block, so a carriage return there belongs to a CR LF pair.
-      if (n > 0 && out[n - 1] == '\r') {
+      if (n > 1 && out[n - 2] == '\r') {
+        out[n - 2] = '\n';
         --n;
       }
-      out[n++] = '\n';
-      ++reader.begin;
       out[n] = '\0';
       return n;
     }

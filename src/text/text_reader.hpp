@@ -20,12 +20,14 @@ struct Source {
 };
 
 inline constexpr std::size_t kBlockSize = 64 * 1024;
-// Room beyond a block for the unconsumed bytes a refill carries over (look-back included).
+// Room beyond a block for the unconsumed bytes a refill carries over (look-back included): the
+// project scan keeps a piece's length before its search point, and the longest tag after it.
 inline constexpr std::size_t kCarryOver = 512;
 inline constexpr char kCtrlZ = '\x1a';
 // Each refill's fresh bytes start at a multiple of this in the buffer.
 inline constexpr std::size_t kFreshAlignment = 64;
-static_assert(kCarryOver % kFreshAlignment == 0);
+static_assert(kCarryOver % kFreshAlignment == 0,
+              "the carry-over must be a multiple of kFreshAlignment: round kCarryOver up");
 
 struct Reader {
   Source source;
@@ -88,8 +90,8 @@ void skip_byte_order_mark(Reader& reader);
 
 /// Reads the next piece into `out` (at least `limit` + 1 bytes) and zero-terminates it: the
 /// characters up to and including the next line feed, but at most `limit` of them, after the
-/// text-mode rules. Returns the number of characters stored (zero bytes included); 0 only at
-/// the end of the file or after a read error.
+/// text-mode rules (text::cut_piece). Returns the number of characters stored (zero bytes
+/// included); 0 only at the end of the file or after a read error.
 std::size_t read_piece(Reader& reader, char* out, std::size_t limit);
 
 }  // namespace zerudud::text

@@ -79,9 +79,9 @@ long read_decoded(void* context, char* buffer, std::size_t size) {
     while (decoder.end < kUtf16LeByteOrderMark.size() && !decoder.raw_ended) {
       fill_input(decoder);
     }
-    decoder.utf16 = std::string_view(reinterpret_cast<const char*>(decoder.input),
-                                     std::min(decoder.end, kUtf16LeByteOrderMark.size())) ==
-                    kUtf16LeByteOrderMark;
+    decoder.utf16 =
+        has_utf16_le_mark(std::string_view(reinterpret_cast<const char*>(decoder.input),
+                                           std::min(decoder.end, kUtf16LeByteOrderMark.size())));
   }
   if (decoder.utf16) {
     return read_converted(decoder, buffer, size);
@@ -115,7 +115,7 @@ Source utf16_source(Utf16Decoder& decoder, Source raw) {
 }
 
 Utf16Sign utf16_sign(std::string_view start) {
-  if (slice(start, 0, kUtf16LeByteOrderMark.size()) == kUtf16LeByteOrderMark) {
+  if (has_utf16_le_mark(start)) {
     return Utf16Sign::little_endian_mark;
   }
   if (slice(start, 0, kUtf16BeByteOrderMark.size()) == kUtf16BeByteOrderMark) {

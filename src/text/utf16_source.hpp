@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "text/slice.hpp"
 #include "text/text_reader.hpp"
 
 namespace zerudud::text {
@@ -13,6 +14,12 @@ namespace zerudud::text {
 /// The byte-order mark of UTF-16 little-endian text, and of big-endian text.
 inline constexpr std::string_view kUtf16LeByteOrderMark = "\xFF\xFE";
 inline constexpr std::string_view kUtf16BeByteOrderMark = "\xFE\xFF";
+
+/// Whether `start`, a file's first bytes, begins with the UTF-16 little-endian byte-order mark:
+/// the one test by which utf16_source converts a file and utf16_sign names its form.
+constexpr bool has_utf16_le_mark(std::string_view start) {
+  return slice(start, 0, kUtf16LeByteOrderMark.size()) == kUtf16LeByteOrderMark;
+}
 
 /// The state of a source made by utf16_source. Its fields belong to it.
 struct Utf16Decoder {

@@ -8,6 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "../common/family_lists.hpp"
+#include "launcher/launcher.hpp"
+
 namespace zerudud::check {
 namespace {
 
@@ -80,7 +83,7 @@ class ProjectsFolder : public testing::Test {
   std::vector<std::pair<std::string, bool>> saved_;
 };
 
-constexpr const char* kSettingsPart =
+const std::string kSettingsPart =
     "Settings file: DIR/ZERUDUD.ini\n"
     "  given with --settings\n"
     "\n"
@@ -89,21 +92,21 @@ constexpr const char* kSettingsPart =
     "          an empty command: no tool is configured for this family\n"
     "  line 2: comment\n"
     "\n"
-    "Tool commands\n"
-    "  TOLV: none configured\n"
-    "  MUK:  none configured\n"
-    "  PEXO: none configured\n";
+    "Tool commands\n" +
+    family_lists::tool_commands({});
 
 // Each explanation starts afresh: what one project's report saw (its settings lines, its tags)
 // shows in no later report of the same process.
 TEST_F(ProjectsFolder, ExplainedInOneProcessEachGetsItsOwnReport) {
   const std::string report_a =
-      std::string(kSettingsPart) +
+      kSettingsPart +
       "\n"
       "Project: \"DIR/a.proj\"\n"
       "  deciding tag: <cpu>TOLV at line 1, column 3 (piece 1 of that "
       "line; a piece \n"
-      "      is a line, or 254 characters of a longer one)\n"
+      "      is a line, or " +
+      std::to_string(kProjectPieceLimit) +
+      " characters of a longer one)\n"
       "  also in that piece: <cpu>MUK at column 13\n"
       "  TOLV wins: within the first piece that holds a tag, TOLV "
       "before MUK before \n"
@@ -129,7 +132,7 @@ TEST_F(ProjectsFolder, ExplainedInOneProcessEachGetsItsOwnReport) {
       "status -6: no tool is configured for the project's family\n"
       "settings file: DIR/ZERUDUD.ini\n";
   const std::string report_b =
-      std::string(kSettingsPart) +
+      kSettingsPart +
       "\n"
       "Project: \"DIR/b.proj\"\n"
       "  no family tag: looked for <cpu>TOLV, <cpu>MUK and <cpu>PEXO, "

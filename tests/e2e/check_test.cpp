@@ -15,7 +15,9 @@
 #include <cstring>
 #include <string>
 
+#include "../common/family_lists.hpp"
 #include "e2e_harness.hpp"
+#include "launcher/launcher.hpp"
 
 namespace zerudud_e2e {
 namespace {
@@ -101,7 +103,7 @@ struct GoldenCase {
   const char* settings;  // app/ZERUDUD.ini
   std::string project;   // work/p.prj
   int status;
-  const char* report;                       // @APP@ stands for the launcher's folder
+  std::string report;                       // @APP@ stands for the launcher's folder
   void (*make)(const fs::path& root) = {};  // makes more of the case's folder
 };
 
@@ -132,13 +134,11 @@ Settings lines
   line 1: tool command for TOLV: "@ROOT@/recorder --open"
 
 Tool commands
-  TOLV: @ROOT@/recorder --open
-  MUK:  none configured
-  PEXO: none configured
-
+)" + family_lists::tool_commands({{"TOLV", "@ROOT@/recorder --open"}}) +
+           R"(
 Project: "p.prj"
   deciding tag: <cpu>TOLV at line 2, column 3 (piece 1 of that line; a piece 
-      is a line, or 254 characters of a longer one)
+      is a line, or @PIECE@ characters of a longer one)
   it is the only tag in the first piece that holds one
 
 Double-click
@@ -189,7 +189,7 @@ Settings lines
           hint: the separator is a blank, "=" and a blank, exactly: write 
               "ZUD_OVOD_MUK = m"
   line 6: path line for the unknown key "FOO", passed over without a word (the 
-      keys are TOLV, MUK and PEXO, in capitals)
+      keys are @KEYS@, in capitals)
   line 7: tool command for TOLV: "a"
           the command ends at the control character "\t"; the rest of the 
               line, "b", is not part of it
@@ -204,13 +204,11 @@ Settings lines
           zerudud prints on standard error: "bad line (#10) in INI File\n"
 
 Tool commands
-  TOLV: a
-  MUK:  none configured
-  PEXO: none configured
-
+)" + family_lists::tool_commands({{"TOLV", "a"}}) +
+           R"(
 Project: "p.prj"
   deciding tag: <cpu>PEXO at line 1, column 1 (piece 1 of that line; a piece 
-      is a line, or 254 characters of a longer one)
+      is a line, or @PIECE@ characters of a longer one)
   it is the only tag in the first piece that holds one
 
 Double-click
@@ -241,13 +239,11 @@ Settings lines
   line 1: tool command for MUK: "@ROOT@/recorder"
 
 Tool commands
-  TOLV: none configured
-  MUK:  @ROOT@/recorder
-  PEXO: none configured
-
+)" + family_lists::tool_commands({{"MUK", "@ROOT@/recorder"}}) +
+           R"(
 Project: "p.prj"
   deciding tag: <cpu>MUK at line 2, column 15 (piece 1 of that line; a piece 
-      is a line, or 254 characters of a longer one)
+      is a line, or @PIECE@ characters of a longer one)
   also in that piece: <cpu>PEXO at column 5, <cpu>PEXO at column 24
   MUK wins: within the first piece that holds a tag, TOLV before MUK before 
       PEXO
@@ -281,12 +277,10 @@ Settings lines
   line 1: tool command for TOLV: "zerudud-no-such-tool --x"
 
 Tool commands
-  TOLV: zerudud-no-such-tool --x
-  MUK:  none configured
-  PEXO: none configured
-
+)" + family_lists::tool_commands({{"TOLV", "zerudud-no-such-tool --x"}}) +
+           R"(
 Project: "p.prj"
-  no family tag: looked for <cpu>TOLV, <cpu>MUK and <cpu>PEXO, matched exactly
+  no family tag: looked for @TAGS@, matched exactly
   hidden: <cpu>PEXO at line 3, column 4: the zero byte at column 3 ends its 
       piece for the tag tests
   after the Ctrl-Z at offset 33, which ends the file: <cpu>TOLV at line 4, 
@@ -322,13 +316,11 @@ Settings lines
   line 1: tool command for TOLV: "zerudud-no-such-tool --x"
 
 Tool commands
-  TOLV: zerudud-no-such-tool --x
-  MUK:  none configured
-  PEXO: none configured
-
+)" + family_lists::tool_commands({{"TOLV", "zerudud-no-such-tool --x"}}) +
+           R"(
 Project: "p.prj"
   deciding tag: <cpu>TOLV at line 1, column 1 (piece 1 of that line; a piece 
-      is a line, or 254 characters of a longer one)
+      is a line, or @PIECE@ characters of a longer one)
   it is the only tag in the first piece that holds one
 
 Double-click
@@ -352,7 +344,7 @@ status -3: the tool fails to start
 settings file: @APP@/ZERUDUD.ini
 )"},
       {"a zero byte hides a tag that runs into the next piece", "ZUD_OVOD_MUK = @TOOL@\n",
-       "x\0"s + std::string(249, 'y') + "<cpu>TOLV\n<cpu>MUK\n", 0,
+       "x\0"s + std::string(zerudud::kProjectPieceLimit - 5, 'y') + "<cpu>TOLV\n<cpu>MUK\n", 0,
        R"(Settings file: @APP@/ZERUDUD.ini
   in the folder of the path zerudud is started by, 
       "@APP@/zerudud"
@@ -362,15 +354,13 @@ Settings lines
   line 1: tool command for MUK: "@ROOT@/recorder"
 
 Tool commands
-  TOLV: none configured
-  MUK:  @ROOT@/recorder
-  PEXO: none configured
-
+)" + family_lists::tool_commands({{"MUK", "@ROOT@/recorder"}}) +
+           R"(
 Project: "p.prj"
   deciding tag: <cpu>MUK at line 2, column 1 (piece 1 of that line; a piece is 
-      a line, or 254 characters of a longer one)
+      a line, or @PIECE@ characters of a longer one)
   it is the only tag in the first piece that holds one
-  hidden: <cpu>TOLV at line 1, column 252: the zero byte at column 2 ends its 
+  hidden: <cpu>TOLV at line 1, column @PIECE-2@: the zero byte at column 2 ends its 
       piece for the tag tests
 
 Double-click
@@ -401,13 +391,11 @@ Settings lines
   line 1: tool command for TOLV: "@ROOT@/My Tools/tool --x"
 
 Tool commands
-  TOLV: @ROOT@/My Tools/tool --x
-  MUK:  none configured
-  PEXO: none configured
-
+)" + family_lists::tool_commands({{"TOLV", "@ROOT@/My Tools/tool --x"}}) +
+           R"(
 Project: "p.prj"
   deciding tag: <cpu>TOLV at line 1, column 1 (piece 1 of that line; a piece 
-      is a line, or 254 characters of a longer one)
+      is a line, or @PIECE@ characters of a longer one)
   it is the only tag in the first piece that holds one
 
 Double-click
@@ -458,13 +446,11 @@ Settings lines
               "ZUD_OVOD_PEXO = pexo"
 
 Tool commands
-  TOLV: ~/bin/tolv $HOME/x
-  MUK:  'muk studio' --x
-  PEXO: none configured
-
+)" + family_lists::tool_commands({{"TOLV", "~/bin/tolv $HOME/x"}, {"MUK", "'muk studio' --x"}}) +
+           R"(
 Project: "p.prj"
   deciding tag: <cpu>MUK at line 1, column 1 (piece 1 of that line; a piece is 
-      a line, or 254 characters of a longer one)
+      a line, or @PIECE@ characters of a longer one)
   it is the only tag in the first piece that holds one
 
 Double-click
@@ -498,12 +484,10 @@ Settings lines
   line 1: tool command for TOLV: "@ROOT@/recorder"
 
 Tool commands
-  TOLV: @ROOT@/recorder
-  MUK:  none configured
-  PEXO: none configured
-
+)" + family_lists::tool_commands({{"TOLV", "@ROOT@/recorder"}}) +
+           R"(
 Project: "p.prj"
-  no family tag: looked for <cpu>TOLV, <cpu>MUK and <cpu>PEXO, matched exactly
+  no family tag: looked for @TAGS@, matched exactly
   guess: the file looks like UTF-16 text, whose zero bytes hide every tag from 
       the scan; save it as UTF-8
 
@@ -534,13 +518,11 @@ Settings lines
   line 1: tool command for TOLV: "@ROOT@/recorder"
 
 Tool commands
-  TOLV: @ROOT@/recorder
-  MUK:  none configured
-  PEXO: none configured
-
+)" + family_lists::tool_commands({{"TOLV", "@ROOT@/recorder"}}) +
+           R"(
 Project: "p.prj"
   deciding tag: <cpu>TOLV at line 1, column 1 (piece 1 of that line; a piece 
-      is a line, or 254 characters of a longer one)
+      is a line, or @PIECE@ characters of a longer one)
   it is the only tag in the first piece that holds one
 
 Double-click
@@ -851,14 +833,12 @@ Settings lines
   line 1: tool command for TOLV: "@ROOT@/recorder"
 
 Tool commands
-  TOLV: @ROOT@/recorder
-  MUK:  none configured
-  PEXO: none configured
-
+)" + family_lists::tool_commands({{"TOLV", "@ROOT@/recorder"}}) +
+           R"(
 Project: "fifo.prj"
-  deciding tag: <cpu>TOLV at line 1, column 12 (piece 1 of that line; a piece is a line, or 254 characters of a longer one)
+  deciding tag: <cpu>TOLV at line 1, column 12 (piece 1 of that line; a piece is a line, or @PIECE@ characters of a longer one)
   also in that piece: <cpu>MUK at column 3
-  TOLV wins: within the first piece that holds a tag, TOLV before MUK before PEXO
+  TOLV wins: within the first piece that holds a tag, @KEY_ORDER@
   the project is not a regular file: zerudud-check read it only as far as zerudud does
 
 Double-click
@@ -882,12 +862,10 @@ Settings lines
   line 1: tool command for TOLV: "@ROOT@/recorder"
 
 Tool commands
-  TOLV: @ROOT@/recorder
-  MUK:  none configured
-  PEXO: none configured
-
+)" + family_lists::tool_commands({{"TOLV", "@ROOT@/recorder"}}) +
+           R"(
 Project: "fifo.prj"
-  no family tag: looked for <cpu>TOLV, <cpu>MUK and <cpu>PEXO, matched exactly
+  no family tag: looked for @TAGS@, matched exactly
   the project is not a regular file: zerudud-check read it only as far as zerudud does
 
 Double-click
@@ -1103,8 +1081,8 @@ TEST_F(E2e, CheckOpensAsADoubleClickDoes) {
     const char* notified;           // the arguments a stand-in received, each ended by '|'
   };
   const char* const no_tag =
-      "zerudud: The project p.prj names no tool: zerudud looks in its text for <cpu>TOLV, "
-      "<cpu>MUK or <cpu>PEXO, written exactly so, and found none; add the one for its tool\n"
+      "zerudud: The project p.prj names no tool: zerudud looks in its text for @TAGS_OR@, "
+      "written exactly so, and found none; add the one for its tool\n"
       "zerudud: For the whole story, open the project with \"Explain with zerudud-check\" "
       "(under Open With)\n";
   const Case cases[] = {
@@ -1122,7 +1100,7 @@ TEST_F(E2e, CheckOpensAsADoubleClickDoes) {
        {},
        no_tag,
        "notify-send|--app-name=zerudud|zerudud|The project p.prj names no tool: zerudud looks "
-       "in its text for &lt;cpu&gt;TOLV, &lt;cpu&gt;MUK or &lt;cpu&gt;PEXO, written exactly so, "
+       "in its text for @XML_TAGS_OR@, written exactly so, "
        "and found none; add the one for its tool\nFor the whole story, open the project with "
        "\"Explain with zerudud-check\" (under Open With)|"},
       {"no tag, through gdbus",
@@ -1134,7 +1112,7 @@ TEST_F(E2e, CheckOpensAsADoubleClickDoes) {
        "gdbus|call|--session|--dest|org.freedesktop.Notifications|--object-path|"
        "/org/freedesktop/Notifications|--method|org.freedesktop.Notifications.Notify|--|"
        "'zerudud'|0|''|'zerudud'|'The project p.prj names no tool: zerudud looks in its text "
-       "for &lt;cpu&gt;TOLV, &lt;cpu&gt;MUK or &lt;cpu&gt;PEXO, written exactly so, and found "
+       "for @XML_TAGS_OR@, written exactly so, and found "
        "none; add the one for its tool\nFor the whole story, open the project with \"Explain "
        "with zerudud-check\" (under Open With)'|[]|{}|-1|"},
       {"no tag, standard error alone", "none\n", {}, 1, {}, no_tag, ""},
@@ -1186,7 +1164,7 @@ TEST_F(E2e, CheckOpensAsADoubleClickDoes) {
     const std::string app = app_.string();
     EXPECT_EQ(got.status, exit_code(c.status));
     EXPECT_EQ(got.out, c.status == -6 ? "TOOL NOT IDENTIFIED, CAN'T LAUNCH PROJECT\n" : "");
-    EXPECT_EQ(got.err, replace_all(c.err, "@APP@", app));
+    EXPECT_EQ(got.err, replace_all(with_families(c.err), "@APP@", app));
     EXPECT_EQ(read_record(record_), record_of(c.tool));
     std::FILE* const file = std::fopen(notified.c_str(), "rb");
     std::string text;
@@ -1195,7 +1173,7 @@ TEST_F(E2e, CheckOpensAsADoubleClickDoes) {
       text.assign(buffer, std::fread(buffer, 1, sizeof buffer, file));
       std::fclose(file);
     }
-    EXPECT_EQ(text, replace_all(c.notified, "@APP@", app));
+    EXPECT_EQ(text, replace_all(with_families(c.notified), "@APP@", app));
   }
 }
 

@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "e2e_harness.hpp"
+#include "launcher/launcher.hpp"
 
 namespace zerudud_e2e {
 namespace {
@@ -68,11 +69,13 @@ TEST_F(Hostile, EachEndsWithItsOutcome) {
     long_path += std::string{'.', kSeparator};
   }
   long_path += std::string(10000 - 5 - long_path.size(), kSeparator) + "p.prj";
-  // A 3 MiB line of 254-character pieces, each with a "<cpu>" that is no tag, then the tag at
+  // A 3 MiB line of whole pieces, each ending with a "<cpu>" that is no tag, then the tag at
   // the start of a piece: the scan runs through 48 blocks.
   std::string long_line;
-  for (int i = 0; i < 12384; ++i) {
-    long_line += std::string(249, 'x') + "<cpu>";
+  const std::string_view no_tag = "<cpu>";
+  for (std::size_t i = 0; i < (std::size_t{3} << 20) / zerudud::kProjectPieceLimit; ++i) {
+    long_line +=
+        std::string(zerudud::kProjectPieceLimit - no_tag.size(), 'x') + std::string(no_tag);
   }
   long_line += "<cpu>MUK\n";
   const std::string error_opening = "Error opening file ''";

@@ -20,6 +20,9 @@
 #include <cstring>
 #include <thread>
 
+#include "../common/family_lists.hpp"
+#include "launcher/launcher.hpp"
+
 namespace zerudud_e2e {
 
 namespace {
@@ -422,8 +425,21 @@ void E2e::TearDown() {
   }
 }
 
+std::string with_families(std::string text) {
+  const std::string tags_or = family_lists::listed(true, ", ", " or ");
+  text = replace_all(text, "@PIECE@", std::to_string(zerudud::kProjectPieceLimit));
+  text = replace_all(text, "@PIECE-2@", std::to_string(zerudud::kProjectPieceLimit - 2));
+  text = replace_all(text, "@KEYS@", family_lists::listed(false, ", ", " and "));
+  text = replace_all(text, "@TAGS@", family_lists::listed(true, ", ", " and "));
+  text = replace_all(text, "@TAGS_OR@", tags_or);
+  text = replace_all(text, "@KEY_ORDER@", family_lists::listed(false, " before ", " before "));
+  return replace_all(text, "@XML_TAGS_OR@",
+                     replace_all(replace_all(tags_or, "<", "&lt;"), ">", "&gt;"));
+}
+
 std::string E2e::fill(std::string_view text) const {
-  std::string out = replace_all(std::string(text), "@TOOL@", settings_path(recorder_));
+  std::string out =
+      replace_all(with_families(std::string(text)), "@TOOL@", settings_path(recorder_));
   out = replace_all(out, "@ROOT@", settings_path(root_));
   return replace_all(out, "@WORK@", argument_path(work_));
 }

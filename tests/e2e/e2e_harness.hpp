@@ -162,6 +162,13 @@ constexpr auto kToolLimit = 15s;
 /// `text` with each line feed as the platform's messages end their lines.
 std::string lines(std::string_view text);
 std::string replace_all(std::string text, std::string_view from, std::string_view to);
+/// `text` with what the launcher's tables decide written in: @PIECE@ as the project piece's
+/// length (@PIECE-2@ as two less: the column of a tag that starts three characters before a
+/// line's first piece ends), @KEYS@ and @TAGS@ as the families' keys and tags in table order
+/// ("TOLV, MUK and PEXO"), @KEY_ORDER@ as "TOLV before MUK before PEXO", @TAGS_OR@ as the tags
+/// joined by "or" ("<cpu>TOLV, <cpu>MUK or <cpu>PEXO") and @XML_TAGS_OR@ as the same in XML
+/// text ("&lt;cpu&gt;TOLV, ...").
+std::string with_families(std::string text);
 void write_file(const fs::path& path, std::string_view text);
 
 /// A FIFO at `path` that holds `text`, held open by this process for writing (and reading, so
@@ -288,7 +295,7 @@ class E2e : public ::testing::Test {
   void TearDown() override;
 
   /// `text` with @TOOL@ and @ROOT@ written as the settings file writes paths and @WORK@ as the
-  /// command line does.
+  /// command line does, and the tables' placeholders of with_families.
   std::string fill(std::string_view text) const;
 
   /// Writes app/ZERUDUD.ini from `text` after fill(); none when `text` is null.

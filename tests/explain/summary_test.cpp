@@ -6,8 +6,16 @@
 #include <memory>
 #include <string>
 
+#include "../common/family_lists.hpp"
+
 namespace zerudud {
 namespace {
+
+// The sentence for a project without a tag, which names every family's tag.
+const std::string kNoTagSentence =
+    "The project p.prj names no tool: zerudud looks in its text for " +
+    family_lists::listed(true, ", ", " or ") +
+    ", written exactly so, and found none; add the one for its tool";
 
 void keep_note(void* context, const LineVerdict& verdict) {
   note_line(verdict, *static_cast<SettingsNotes*>(context));
@@ -148,15 +156,7 @@ TEST(Summary, SaysWhyTheToolDidNotStartAndWhatToDo) {
        nullptr,
        {},
        "No settings file was found: zerudud looked for the file given"},
-      {"no tag",
-       kNoFamilyTag,
-       &plain,
-       "p.prj",
-       nullptr,
-       nullptr,
-       {},
-       "The project p.prj names no tool: zerudud looks in its text for <cpu>TOLV, <cpu>MUK or "
-       "<cpu>PEXO, written exactly so, and found none; add the one for its tool"},
+      {"no tag", kNoFamilyTag, &plain, "p.prj", nullptr, nullptr, {}, kNoTagSentence.c_str()},
       {"no tool, no line for it",
        kNoToolConfigured,
        &pexo,
@@ -235,8 +235,7 @@ TEST(Summary, NamesTheSettingsFileToEdit) {
        "by the tool's command to /etc/z/ZERUDUD.ini; you may not change that file: copy it to "
        "/home/u/.config/zerudud/ZERUDUD.ini and edit the copy, which zerudud reads first"},
       {"a sentence without the settings file", kNoFamilyTag, "/home/u/.config/zerudud/ZERUDUD.ini",
-       "The project p.prj names no tool: zerudud looks in its text for <cpu>TOLV, <cpu>MUK or "
-       "<cpu>PEXO, written exactly so, and found none; add the one for its tool"},
+       kNoTagSentence.c_str()},
   };
   Plan pexo;
   pexo.family = kPexo;
@@ -423,9 +422,7 @@ TEST(Summary, NamesTheLookAlikeOfATag) {
       {"saved as UTF-16", std::string("\xFF\xFE<\0c\0p\0u\0>\0M\0U\0K\0", 18),
        "The project p.prj is saved as UTF-16, whose zero bytes hide every tag: save it as "
        "UTF-8"},
-      {"nothing like a tag", "<proj/>\n",
-       "The project p.prj names no tool: zerudud looks in its text for <cpu>TOLV, <cpu>MUK or "
-       "<cpu>PEXO, written exactly so, and found none; add the one for its tool"},
+      {"nothing like a tag", "<proj/>\n", kNoTagSentence.c_str()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -7,17 +7,36 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "launcher/launcher.hpp"
+#include "settings/settings.hpp"
 #include "text/text_reader.hpp"
 
 namespace fuzz {
 
 /// The reader's block size for an input whose first byte is `byte`: 1 to 240 bytes directly,
 /// so that block boundaries fall everywhere within short inputs, or one of the sizes around the
-/// piece limits (254 and 511 characters) and the carry-over, up to the full block.
+/// piece lengths (the project's and the settings file's) and the carry-over, up to the full
+/// block.
 inline std::size_t block_size(std::uint8_t byte) {
-  constexpr std::size_t kLarger[] = {
-      253, 254, 255, 256,  257,  300,  509,   510,
-      511, 512, 513, 1024, 1025, 4096, 65535, zerudud::text::kBlockSize};
+  constexpr std::size_t kProject = zerudud::kProjectPieceLimit;
+  constexpr std::size_t kSettings = zerudud::kSettingsPieceLimit;
+  constexpr std::size_t kCarryOver = zerudud::text::kCarryOver;
+  constexpr std::size_t kLarger[] = {kProject - 1,
+                                     kProject,
+                                     kProject + 1,
+                                     kProject + 2,
+                                     kProject + 3,
+                                     300,
+                                     kSettings - 2,
+                                     kSettings - 1,
+                                     kSettings,
+                                     kCarryOver,
+                                     kCarryOver + 1,
+                                     1024,
+                                     1025,
+                                     4096,
+                                     zerudud::text::kBlockSize - 1,
+                                     zerudud::text::kBlockSize};
   static_assert(sizeof kLarger / sizeof kLarger[0] == 256 - 240);
   return byte < 240 ? std::size_t{byte} + 1 : kLarger[byte - 240];
 }

@@ -9,11 +9,19 @@
 #include <string_view>
 #include <vector>
 
+#include "launcher/launcher.hpp"
+
 namespace scan_model {
 
-// Family 1, 2 and 3, in this order: the lowest family in a piece wins.
+// The families' tags, written out here as a second opinion on kFamilies: family 1 first, in
+// the order of their numbers; the lowest family in a piece wins.
 inline constexpr std::string_view kTags[] = {"<cpu>TOLV", "<cpu>MUK", "<cpu>PEXO"};
-inline constexpr std::size_t kPieceLimit = 254;
+inline constexpr int kFamilyCount = static_cast<int>(sizeof kTags / sizeof kTags[0]);
+static_assert(kFamilyCount == static_cast<int>(zerudud::kFamilyCount),
+              "the model's list of tags and kFamilies differ in size: write the new family's tag "
+              "into kTags, in the place of its number");
+// The piece's length is the format's, not the scan's: the model takes it from the launcher.
+inline constexpr std::size_t kPieceLimit = zerudud::kProjectPieceLimit;
 
 /// `raw` as a text-mode read returns it: nothing from the first Ctrl-Z on, and each carriage
 /// return that stands right before a line feed dropped; a lone carriage return stays.
@@ -31,15 +39,15 @@ inline std::string text_mode(std::string_view raw) {
 
 /// The family of the project `raw`: the first piece in which a tag starts decides, and within
 /// it the lowest family whose tag starts there; 0 when no piece holds the start of a tag. A
-/// piece ends after a line feed or after 254 characters, whichever comes first. Only the part
-/// of a piece before its first zero byte counts, but a tag that starts there may run on into
+/// piece ends after a line feed or after kPieceLimit characters, whichever comes first. Only the
+/// part of a piece before its first zero byte counts, but a tag that starts there may run on into
 /// the next piece.
 // One piece of the text: [start, end), and where its first zero byte is (or end).
 struct Piece {
   std::size_t start, end, visible_end;
 };
 
-/// The pieces of `text`, in order: each ends after a line feed or after 254 characters.
+/// The pieces of `text`, in order: each ends after a line feed or after kPieceLimit characters.
 inline std::vector<Piece> pieces_of(const std::string& text) {
   std::vector<Piece> pieces;
   for (std::size_t piece = 0; piece < text.size();) {
@@ -63,7 +71,7 @@ inline std::vector<Piece> pieces_of(const std::string& text) {
 inline int family_of(std::string_view raw) {
   const std::string text = text_mode(raw);
   for (const Piece& piece : pieces_of(text)) {
-    for (int family = 1; family <= 3; ++family) {
+    for (int family = 1; family <= kFamilyCount; ++family) {
       const std::string_view tag = kTags[family - 1];
       for (std::size_t at = piece.start; at < piece.visible_end; ++at) {
         if (text.compare(at, tag.size(), tag) == 0) {
@@ -121,7 +129,7 @@ inline std::vector<Sighting> sightings(std::string_view raw) {
     if (in[at] != '<') {
       return 0;
     }
-    for (int family = 1; family <= 3; ++family) {
+    for (int family = 1; family <= kFamilyCount; ++family) {
       if (in.compare(at, kTags[family - 1].size(), kTags[family - 1]) == 0) {
         return family;
       }
@@ -135,7 +143,7 @@ inline std::vector<Sighting> sightings(std::string_view raw) {
   std::size_t deciding = pieces.size();
   std::size_t decider = 0;
   for (std::size_t p = 0; p < pieces.size() && deciding == pieces.size(); ++p) {
-    for (int family = 1; family <= 3 && deciding == pieces.size(); ++family) {
+    for (int family = 1; family <= kFamilyCount && deciding == pieces.size(); ++family) {
       for (std::size_t at = pieces[p].start; at < pieces[p].visible_end; ++at) {
         if (family_at(text, at) == family) {
           deciding = p;

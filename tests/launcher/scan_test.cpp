@@ -13,9 +13,19 @@ namespace {
 
 using namespace std::string_literals;
 
+// The figures below follow from the piece's length, so that a case keeps its point when it
+// changes: a tag that starts a piece starts kPiece characters into its line, one that straddles
+// two pieces starts a few characters before.
+constexpr std::size_t kPiece = kProjectPieceLimit;
+
+// The tags, whose lengths place a case's text around a piece's end.
+const std::string kTolvTag = "<cpu>TOLV";
+const std::string kMukTag = "<cpu>MUK";
+const std::string kPexoTag = "<cpu>PEXO";
+
 // Refills of these sizes put block boundaries everywhere, at and around a piece's length, and
 // at the reader's own block size.
-constexpr std::size_t kBlockSizes[] = {1, 7, 254, 255, 4096, text::kBlockSize};
+constexpr std::size_t kBlockSizes[] = {1, 7, kPiece, kPiece + 1, 4096, text::kBlockSize};
 
 std::string search_name(ScanSearch search) {
   const char* const names[] = {"fastest", "portable", "SSE2", "AVX2", "AVX-512 VBMI"};
@@ -149,19 +159,22 @@ TEST(ScanForFamily, TheFirstPieceWithATagDecides) {
       {"a later line after lines without tags", padding(1000) + "<cpu>MUK\n<cpu>TOLV\n", kMuk},
       {"a lone CR does not end the piece", "<cpu>PEXO\r<cpu>TOLV\n", kTolv},
       {"CR LF ends the line", "<cpu>PEXO\r\n<cpu>TOLV\r\n", kPexo},
-      {"a tag in the second piece of a long line", xs(300) + "<cpu>PEXO\n", kPexo},
+      {"a tag in the second piece of a long line", xs(kPiece + 46) + "<cpu>PEXO\n", kPexo},
       {"a lower family in the next piece of the same line does not win",
-       xs(254) + "<cpu>PEXO" + xs(245) + "<cpu>TOLV\n", kPexo},
-      {"a lower family later in the same piece wins", xs(254) + "<cpu>PEXO" + xs(236) + "<cpu>TOLV",
-       kTolv},
-      {"a tag that ends the first piece", xs(245) + "<cpu>PEXO<cpu>TOLV\n", kPexo},
-      {"a tag that starts the second piece", xs(254) + "<cpu>MUK" + xs(300) + "<cpu>TOLV", kMuk},
-      {"a tag in the third piece of a line", xs(508) + "<cpu>MUK\n<cpu>TOLV", kMuk},
-      {"pieces restart after each line feed", xs(100) + "\n" + xs(245) + "<cpu>PEXO<cpu>TOLV",
+       xs(kPiece) + kPexoTag + xs(kPiece - kPexoTag.size()) + kTolvTag + "\n", kPexo},
+      {"a lower family later in the same piece wins",
+       xs(kPiece) + kPexoTag + xs(kPiece - kPexoTag.size() - kTolvTag.size()) + kTolvTag, kTolv},
+      {"a tag that ends the first piece", xs(kPiece - kPexoTag.size()) + "<cpu>PEXO<cpu>TOLV\n",
        kPexo},
-      {"253 characters and CR LF make one piece", xs(253) + "\r\n<cpu>PEXO <cpu>MUK\r\n", kMuk},
+      {"a tag that starts the second piece", xs(kPiece) + kMukTag + xs(kPiece) + kTolvTag, kMuk},
+      {"a tag in the third piece of a line", xs(2 * kPiece) + "<cpu>MUK\n<cpu>TOLV", kMuk},
+      {"pieces restart after each line feed",
+       xs(100) + "\n" + xs(kPiece - kPexoTag.size()) + "<cpu>PEXO<cpu>TOLV", kPexo},
+      {"a full piece's characters but one and CR LF make one piece",
+       xs(kPiece - 1) + "\r\n<cpu>PEXO <cpu>MUK\r\n", kMuk},
       {"pieces after a CR LF line",
-       xs(253) + "\r\n" + xs(254) + "<cpu>PEXO" + xs(245) + "<cpu>TOLV", kPexo},
+       xs(kPiece - 1) + "\r\n" + xs(kPiece) + kPexoTag + xs(kPiece - kPexoTag.size()) + kTolvTag,
+       kPexo},
   };
   run_cases(cases);
 }
@@ -170,18 +183,20 @@ TEST(ScanForFamily, TheFirstPieceWithATagDecides) {
 TEST(ScanForFamily, TagsAcrossPieceBoundaries) {
   // A tag belongs to the piece in which it starts, even when it runs on into the next one.
   const ScanCase cases[] = {
-      {"a tag that straddles two pieces is found", xs(250) + "<cpu>MUK\n", kMuk},
+      {"a tag that straddles two pieces is found", xs(kPiece - 4) + "<cpu>MUK\n", kMuk},
       {"every straddling start is found",
-       xs(246) + "<cpu>TOLV\n" + xs(247) + "<cpu>TOLV\n" + xs(253) + "<cpu>TOLV\n", kTolv},
+       xs(kPiece - kTolvTag.size() + 1) + "<cpu>TOLV\n" + xs(kPiece - kTolvTag.size() + 2) +
+           "<cpu>TOLV\n" + xs(kPiece - 1) + "<cpu>TOLV\n",
+       kTolv},
       {"the straddling tag beats a lower family in the next piece",
-       xs(250) + "<cpu>PEXO" + "<cpu>MUK\n", kPexo},
-      {"the straddling tag beats a later line", xs(250) + "<cpu>PEXO\n<cpu>TOLV\n", kPexo},
-      {"a tag straddling the second boundary", xs(505) + "<cpu>MUK\n<cpu>TOLV", kMuk},
-      {"a tag starting right at the boundary is the next piece's", xs(254) + "<cpu>PEXO", kPexo},
+       xs(kPiece - 4) + "<cpu>PEXO" + "<cpu>MUK\n", kPexo},
+      {"the straddling tag beats a later line", xs(kPiece - 4) + "<cpu>PEXO\n<cpu>TOLV\n", kPexo},
+      {"a tag straddling the second boundary", xs(2 * kPiece - 3) + "<cpu>MUK\n<cpu>TOLV", kMuk},
+      {"a tag starting right at the boundary is the next piece's", xs(kPiece) + "<cpu>PEXO", kPexo},
       {"within its own piece a lower family still wins",
-       xs(200) + "<cpu>PEXO" + xs(41) + "<cpu>MUK\n", kMuk},
+       xs(kPiece - 4 - 41 - kPexoTag.size()) + kPexoTag + xs(41) + "<cpu>MUK\n", kMuk},
       {"a zero byte before the straddling tag hides it",
-       "\0"s + xs(249) + "<cpu>TOLV" + "<cpu>MUK\n", kMuk},
+       "\0"s + xs(kPiece - 5) + "<cpu>TOLV" + "<cpu>MUK\n", kMuk},
   };
   run_cases(cases);
 }
@@ -191,10 +206,11 @@ TEST(ScanForFamily, ZeroBytesAndCtrlZ) {
       {"a zero byte hides the rest of its piece", "ab\0<cpu>TOLV\n<cpu>PEXO\n"s, kPexo},
       {"a tag before the zero byte counts", "<cpu>PEXO\0<cpu>TOLV\n<cpu>MUK\n"s, kPexo},
       {"a zero byte after the tag does not matter", "<cpu>MUK\0\n"s, kMuk},
-      {"the next piece of the same line is seen", "\0"s + xs(253) + "<cpu>MUK\n", kMuk},
-      {"a zero byte at the start of a long piece", "\0"s + xs(244) + "<cpu>TOLV\n<cpu>PEXO"s,
-       kPexo},
-      {"a zero byte in the second piece", xs(254) + "\0<cpu>TOLV"s + xs(300) + "<cpu>MUK", kMuk},
+      {"the next piece of the same line is seen", "\0"s + xs(kPiece - 1) + "<cpu>MUK\n", kMuk},
+      {"a zero byte at the start of a long piece",
+       "\0"s + xs(kPiece - 1 - kTolvTag.size()) + "<cpu>TOLV\n<cpu>PEXO"s, kPexo},
+      {"a zero byte in the second piece", xs(kPiece) + "\0<cpu>TOLV"s + xs(kPiece) + "<cpu>MUK",
+       kMuk},
       {"Ctrl-Z ends the text", "ab\x1a<cpu>TOLV\n", kNoFamily},
       {"Ctrl-Z first", "\x1a<cpu>TOLV", kNoFamily},
       {"Ctrl-Z inside a tag", "<cpu>TO\x1aLV", kNoFamily},
@@ -208,14 +224,16 @@ TEST(ScanForFamily, ZeroBytesAndCtrlZ) {
 // the tag must be found wherever it lies, and a zero byte at the start of its piece, carried
 // over from an earlier block, must still hide it.
 TEST(ScanForFamily, LinesAcrossBlockBoundaries) {
-  const std::string tag_line = xs(245) + "<cpu>TOLV\n<cpu>PEXO\n";
-  const std::string hidden_line = "\0"s + xs(244) + "<cpu>TOLV\n<cpu>PEXO\n";
+  // The TOLV tag ends the line's first piece.
+  const std::string tag_line = xs(kPiece - kTolvTag.size()) + "<cpu>TOLV\n<cpu>PEXO\n";
+  const std::string hidden_line =
+      "\0"s + xs(kPiece - kTolvTag.size() - 1) + "<cpu>TOLV\n<cpu>PEXO\n";
   const auto reader = std::make_unique<text::Reader>();
   for (const std::size_t block_size :
-       {std::size_t{7}, std::size_t{254}, std::size_t{255}, std::size_t{4096}, text::kBlockSize}) {
+       {std::size_t{7}, kPiece, kPiece + 1, std::size_t{4096}, text::kBlockSize}) {
     // A boundary with room for a full line of padding before it.
-    const std::size_t boundary = (600 / block_size + 1) * block_size;
-    for (std::size_t before = 0; before <= 256; ++before) {
+    const std::size_t boundary = ((2 * kPiece + 100) / block_size + 1) * block_size;
+    for (std::size_t before = 0; before <= kPiece + 2; ++before) {
       SCOPED_TRACE("block size " + std::to_string(block_size) + ", line starts " +
                    std::to_string(before) + " bytes before a boundary");
       const std::string pad = padding(boundary - before);
@@ -269,7 +287,9 @@ TEST(ScanForFamily, WhereTheDecidingTagIs) {
       {"a lower family later in the same piece wins",
        "y\n<cpu>PEXO <cpu>TOLV\n",
        {kTolv, 12, 2, 2}},
-      {"in the second piece of a long line", "q\n" + xs(300) + "<cpu>MUK\n", {kMuk, 302, 2, 256}},
+      {"in the second piece of a long line",
+       "q\n" + xs(kPiece + 46) + "<cpu>MUK\n",
+       {kMuk, 2 + kPiece + 46, 2, 2 + kPiece}},
   };
   const auto reader = std::make_unique<text::Reader>();
   for (const Case& c : cases) {
@@ -359,12 +379,13 @@ TEST(ScanForFamily, ASinkHearsOfEveryTag) {
        {{V::hidden, kTolv, 3, 0, 1, 0, 2},
         {V::decides, kPexo, 13, 13, 2, 13, 0},
         {V::hidden, kMuk, 23, 13, 2, 13, 22}}},
-      {"a zero byte 250 characters before a tag that straddles two pieces",
-       "\0"s + xs(249) + "<cpu>TOLV\n",
-       {{V::hidden, kTolv, 250, 0, 1, 0, 0}}},
+      {"a zero byte at the start of the piece of a tag that straddles two pieces",
+       "\0"s + xs(kPiece - 5) + "<cpu>TOLV\n",
+       {{V::hidden, kTolv, kPiece - 4, 0, 1, 0, 0}}},
       {"the next piece of a long line is a later piece",
-       xs(300) + "<cpu>PEXO" + xs(200) + "<cpu>TOLV\n",
-       {{V::decides, kPexo, 300, 0, 1, 254, 0}, {V::later_piece, kTolv, 509, 0, 1, 508, 0}}},
+       xs(kPiece + 46) + kPexoTag + xs(kPiece - 45 - kPexoTag.size()) + "<cpu>TOLV\n",
+       {{V::decides, kPexo, kPiece + 46, 0, 1, kPiece, 0},
+        {V::later_piece, kTolv, 2 * kPiece + 1, 0, 1, 2 * kPiece, 0}}},
       {"tags after a Ctrl-Z, in lines counted on",
        "<cpu>MUK\r\n\x1a<cpu>TOLV\n<cpu>PEXO",
        {{V::decides, kMuk, 0, 0, 1, 0, 0},
@@ -442,9 +463,15 @@ TEST(ScanForFamily, DecidesAsSoonAsTheBytesReadSettleIt) {
       {"a tag start cut by the line feed is none", {"<cpu>PEXO <cpu>MU\n"}, kPexo, false},
       {"a tag that ends right before the line feed", {"<cpu>PEXO <cpu>MUK\n"}, kMuk, false},
       {"a tag start at the end of the bytes read waits", {"<cpu>PEXO <cpu>"}, kPexo, true},
-      {"a full piece of 254 characters", {"<cpu>PEXO" + xs(245)}, kPexo, false},
-      {"a piece one character short of full", {"<cpu>PEXO" + xs(244)}, kPexo, true},
-      {"a whole tag that ends its piece, read last", {xs(246) + "<cpu>MUK"}, kMuk, false},
+      {"a full piece", {kPexoTag + xs(kPiece - kPexoTag.size())}, kPexo, false},
+      {"a piece one character short of full",
+       {kPexoTag + xs(kPiece - kPexoTag.size() - 1)},
+       kPexo,
+       true},
+      {"a whole tag that ends its piece, read last",
+       {xs(kPiece - kMukTag.size()) + kMukTag},
+       kMuk,
+       false},
       {"the next piece begun", {"<cpu>PEXO\n<"}, kPexo, false},
       {"a lower family in a later read of the piece", {"<cpu>PEXO ", "<cpu>MUK\n"}, kMuk, false},
       {"after lines without tags", {padding(1000), "<cpu>MUK\n"}, kMuk, false},

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "text/pieces.hpp"
 
 namespace zerudud::text {
 namespace {
@@ -88,6 +91,36 @@ TEST(TextReader, PiecesFollowTextModeRulesAtEveryBlockSize) {
       open_memory(*reader, c.text, block_size);
       EXPECT_EQ(read_all(*reader, c.limit), c.want);
     }
+  }
+}
+
+// The reader and the scan cut by one rule: every piece that read_piece returns starts where
+// piece_start puts the piece of its first character, and a line's pieces are counted from 0.
+TEST(TextReader, PiecesStartWherePieceStartSays) {
+  const std::string text = std::string(3, 'a') + "\n" + std::string(9, 'b') + "\n\n" +
+                           std::string(12, 'c') + "\n" + std::string(5, 'd');
+  for (const std::size_t limit :
+       {std::size_t{1}, std::size_t{4}, std::size_t{5}, std::size_t{254}}) {
+    SCOPED_TRACE("limit " + std::to_string(limit));
+    auto reader = make_reader();
+    open_memory(*reader, text);
+    std::uint64_t at = 0;
+    std::uint64_t line_start = 0;
+    std::uint64_t in_line = 0;  // the pieces of this line read so far
+    for (const std::string& piece : read_all(*reader, limit)) {
+      EXPECT_EQ(piece_start(line_start, at, limit), at);
+      EXPECT_EQ(pieces_before(line_start, at, limit), in_line);
+      for (std::uint64_t i = 0; i < piece.size(); ++i) {
+        EXPECT_EQ(piece_start(line_start, at + i, limit), at);
+      }
+      at += piece.size();
+      ++in_line;
+      if (piece.back() == '\n') {
+        line_start = at;
+        in_line = 0;
+      }
+    }
+    EXPECT_EQ(at, text.size());
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "../common/family_lists.hpp"
 #include "launcher/launcher.hpp"
+#include "text/text_reader.hpp"
 
 namespace zerudud::check {
 namespace {
@@ -168,12 +169,21 @@ TEST_F(ProjectsFolder, ExplainedInOneProcessEachGetsItsOwnReport) {
 
 // The report reads no file again: it looks at the bytes of the run's own reads, which a
 // look-alike may straddle, by the scan's rules (a carriage return before a line feed dropped,
-// pieces of 254 characters); and a settings file's first bytes tell UTF-16 as they were read.
+// pieces of kProjectPieceLimit characters); and a settings file's first bytes tell UTF-16 as
+// they were read.
 TEST_F(ProjectsFolder, ExplainsFromTheBytesTheRunRead) {
-  write("c.proj", std::string(252, 'x') + "\r\n" + std::string(254 * 257, 'y') + "<CPU>tolv\n");
+  // The look-alike straddles the end of the run's first read and starts a piece of line 2: the
+  // first line (a CR LF at its end) is as long as it takes for that.
+  const std::size_t tag_at = text::kBlockSize - 4;
+  std::size_t first_line = tag_at % kProjectPieceLimit;
+  if (first_line < 3)
+    first_line += kProjectPieceLimit;
+  write("c.proj", std::string(first_line - 2, 'x') + "\r\n" +
+                      std::string(tag_at - first_line, 'y') + "<CPU>tolv\n");
   int status = 0;
   const std::string project = report_of("c.proj", status);
-  EXPECT_NE(project.find("guess: \"<CPU>tolv\" at line 2, column 65279 may be meant"),
+  EXPECT_NE(project.find("guess: \"<CPU>tolv\" at line 2, column " +
+                         std::to_string(tag_at - first_line + 1) + " may be meant"),
             std::string::npos)
       << project;
   write("ZERUDUD.ini", std::string("\xFE\xFF\0#\0 \0t\0o\0o\0l\0s\0\n", 18));

@@ -6,18 +6,15 @@
 
 #include <cstring>
 
+#include "text/ascii_case.hpp"
 #include "text/slice.hpp"
 
 namespace zerudud::check {
 
 namespace {
 
-char lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool same_char(char a, char b, bool case_sensitive) {
-  return case_sensitive ? a == b : lower(a) == lower(b);
+  return case_sensitive ? a == b : text::ascii_lower(a) == text::ascii_lower(b);
 }
 
 // Takes the line up to its line feed off the front of `text`.
@@ -106,9 +103,10 @@ bool glob_matches(std::string_view pattern, std::string_view name, bool case_sen
         bool in = false;
         for (; at < close; ++at) {
           if (at + 2 < close && pattern[at + 1] == '-') {
-            const char low = case_sensitive ? name[n] : lower(name[n]);
-            in = in || (low >= (case_sensitive ? pattern[at] : lower(pattern[at])) &&
-                        low <= (case_sensitive ? pattern[at + 2] : lower(pattern[at + 2])));
+            const char low = case_sensitive ? name[n] : text::ascii_lower(name[n]);
+            in = in ||
+                 (low >= (case_sensitive ? pattern[at] : text::ascii_lower(pattern[at])) &&
+                  low <= (case_sensitive ? pattern[at + 2] : text::ascii_lower(pattern[at + 2])));
             at += 2;
           } else {
             in = in || same_char(pattern[at], name[n], case_sensitive);

@@ -5,15 +5,12 @@
 #include <cstring>
 
 #include "check/double_click.hpp"
+#include "text/ascii_case.hpp"
 #include "text/slice.hpp"
 
 namespace zerudud::check {
 
 namespace {
-
-char lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 void add_folder(DesktopFolders& folders, std::size_t& used, std::string_view folder) {
   while (folder.size() > 1 && folder.back() == '/') {
@@ -240,7 +237,7 @@ void current_desktops(DesktopWalk& walk, char (&desktops)[256]) {
     walk.out->value_too_long = true;
   }
   for (char& c : desktops) {
-    c = c == ':' ? ';' : lower(c);
+    c = c == ':' ? ';' : text::ascii_lower(c);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "check/report.hpp"
 #include "platform/association.hpp"
 #include "platform/platform.hpp"
+#include "text/ascii_case.hpp"
 #include "text/slice.hpp"
 
 namespace zerudud::check {
@@ -173,7 +174,7 @@ bool is_this_copy(DoubleClickBuffers& b, const char* path) {
   std::memcpy(own + folder, kDesktop.data(), kDesktop.size() + 1);
   platform::full_path(own, beside, sizeof beside);
   platform::full_path(path, b.compared, sizeof b.compared);
-  return same_ignoring_case(beside, b.compared);
+  return text::same_ignoring_case(beside, b.compared);
 }
 
 // The program that the command starts, found as CreateProcess finds it, and whose it is, with
@@ -193,7 +194,7 @@ void say_command_program(State& state, std::string_view extension, bool chosen) 
       text::slice(std::string_view(b.program_path),
                   platform::directory_length(std::string_view(b.program_path)));
   const bool ours =
-      same_ignoring_case(name, "zerududw.exe") || same_ignoring_case(name, "zerududw");
+      text::same_ignoring_case(name, "zerududw.exe") || text::same_ignoring_case(name, "zerududw");
   if (!lookup.found) {
     say(state, "  a double-click opens this project with nothing: ");
     say_quoted(state, b.program_path);

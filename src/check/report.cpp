@@ -246,24 +246,6 @@ bool starts_with(std::string_view text, std::string_view prefix) {
   return text::slice(text, 0, prefix.size()) == prefix;
 }
 
-namespace {
-
-char lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-}  // namespace
-
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) {
-      return false;
-    }
-  }
-  return true;
-}
+namespace {}  // namespace
 
 }  // namespace zerudud::check

@@ -232,6 +232,5 @@ void explain_windows_double_click(State& state, const char* path, std::string_vi
 // ---- text --------------------------------------------------------------------------------------
 
 bool starts_with(std::string_view text, std::string_view prefix);
-bool same_ignoring_case(std::string_view a, std::string_view b);
 
 }  // namespace zerudud::check

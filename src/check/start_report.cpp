@@ -3,6 +3,7 @@
 #include "check/report.hpp"
 #include "platform/inspect.hpp"
 #include "platform/platform.hpp"
+#include "text/ascii_case.hpp"
 #include "text/slice.hpp"
 
 #include <cstring>
@@ -71,7 +72,7 @@ void explain_fix(State& state, const Plan& plan, const StartSeen& seen) {
 void explain_batch_tool(State& state, std::string_view program, const char* project_path) {
   const std::string_view project(project_path);
   const std::string_view ending = text::slice(program, program.size() < 4 ? 0 : program.size() - 4);
-  if ((same_ignoring_case(ending, ".cmd") || same_ignoring_case(ending, ".bat")) &&
+  if ((text::same_ignoring_case(ending, ".cmd") || text::same_ignoring_case(ending, ".bat")) &&
       project.find('%') != std::string_view::npos) {
     say(state,
         "  hint: the tool is a batch file; cmd.exe expands %NAME% in its arguments, so the "

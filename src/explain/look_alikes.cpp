@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "text/ascii_case.hpp"
 #include "text/pieces.hpp"
 #include "text/slice.hpp"
 #include "text/text_reader.hpp"
@@ -10,22 +11,6 @@
 namespace zerudud {
 
 namespace {
-
-char lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
-}
-
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) {
-      return false;
-    }
-  }
-  return true;
-}
 
 // Keeps a look-alike while there is room, and counts it.
 void keep(LookAlikes& search, std::string_view shown, std::uint64_t column, LookAlikeKind kind,
@@ -47,7 +32,7 @@ void look_in_piece(LookAlikes& search, std::string_view text) {
   constexpr std::string_view kCpu = "<cpu>";
   for (std::size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
     const std::string_view from = text::slice(text, at);
-    if (!same_ignoring_case(text::slice(from, 0, kCpu.size()), kCpu)) {
+    if (!text::same_ignoring_case(text::slice(from, 0, kCpu.size()), kCpu)) {
       continue;
     }
     std::size_t key_at = kCpu.size();
@@ -55,7 +40,7 @@ void look_in_piece(LookAlikes& search, std::string_view text) {
       ++key_at;
     }
     for (const FamilyEntry& entry : kFamilies) {
-      if (!same_ignoring_case(text::slice(from, key_at, entry.key.size()), entry.key)) {
+      if (!text::same_ignoring_case(text::slice(from, key_at, entry.key.size()), entry.key)) {
         continue;
       }
       const std::string_view shown = text::slice(from, 0, key_at + entry.key.size());

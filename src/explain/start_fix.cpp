@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "explain/families.hpp"
+#include "text/ascii_case.hpp"
 #include "text/slice.hpp"
 
 namespace zerudud {
@@ -19,23 +20,6 @@ bool is_separator(char c, bool windows) {
 
 bool is_name_start(char c) {
   return c == '_' || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
-}
-
-char lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
-}
-
-bool ends_ignoring_case(std::string_view text, std::string_view ending) {
-  if (text.size() < ending.size()) {
-    return false;
-  }
-  const std::string_view end = text::slice(text, text.size() - ending.size());
-  for (std::size_t i = 0; i < ending.size(); ++i) {
-    if (lower(end[i]) != lower(ending[i])) {
-      return false;
-    }
-  }
-  return true;
 }
 
 // The command's first word as the system splits it: up to the first blank, or within the
@@ -129,10 +113,6 @@ void each_longer_name(std::string_view tool, Each each) {
   each(tool.size());
 }
 
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && ends_ignoring_case(a, b);
-}
-
 char longer_name[platform::kCommandLineBytes];
 
 // A program path with a blank that is not in double quotes: the name that the system took for
@@ -144,10 +124,10 @@ std::size_t blank_path_length(std::string_view tool, const platform::StartProbe&
     const std::string_view name = text::slice(tool, 0, end);
     const std::string_view program = probe.program;
     if (probe.starts) {
-      if (same_ignoring_case(name, program) ||
+      if (text::same_ignoring_case(name, program) ||
           (program.size() == name.size() + 4 &&
-           same_ignoring_case(name, text::slice(program, 0, name.size())) &&
-           same_ignoring_case(text::slice(program, name.size()), ".exe"))) {
+           text::same_ignoring_case(name, text::slice(program, 0, name.size())) &&
+           text::same_ignoring_case(text::slice(program, name.size()), ".exe"))) {
         named = end;
         return true;
       }
@@ -231,7 +211,7 @@ StartFix start_fix(std::string_view tool_command, const StartSeen& seen, bool wi
     fix.program = word;
   } else if (seen.folder) {
     fix.slip = StartSlip::folder;
-  } else if (windows && ends_ignoring_case(fix.program, ".lnk")) {
+  } else if (windows && text::ends_ignoring_case(fix.program, ".lnk")) {
     fix.slip = StartSlip::shortcut;
   } else if (seen.format_error) {
     fix.slip = StartSlip::no_interpreter_line;

@@ -359,9 +359,13 @@ void write(Stream stream, std::string_view a, std::string_view b, std::string_vi
   // SIGPIPE is ignored from the first message on: a write to a pipe whose reader has gone then
   // fails with EPIPE instead of killing the process, so a lost message never costs the run its
   // outcome. Done at the first message only, so that a run that prints nothing makes no extra
-  // call.
-  static const bool sigpipe_ignored = ::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
-  (void)sigpipe_ignored;
+  // call. The flag starts as a constant: a static set by a call when first met would need a
+  // guard, which links the C++ exception runtime and its allocation at start into the launcher.
+  static bool sigpipe_ignored = false;
+  if (!sigpipe_ignored) {
+    ::signal(SIGPIPE, SIG_IGN);
+    sigpipe_ignored = true;
+  }
   const int fd = stream == Stream::out ? STDOUT_FILENO : STDERR_FILENO;
   iovec parts[3] = {{const_cast<char*>(a.data()), a.size()},
                     {const_cast<char*>(b.data()), b.size()},

@@ -9,7 +9,8 @@
 #   - with --launcher: none of the explainer's questions to the system (platform/inspect.hpp),
 #     which only zerudud-check and zerududw.exe link: no probe of a start (probe_start, the ptrace
 #     call of the C library, the name that the seccomp probe's child takes), no judgement from the
-#     files (judge_start) and no PATH search for a report (find_program).
+#     files (judge_start) and no PATH search for a report (find_program); nor the C++ exception
+#     runtime (__cxa_throw, __cxa_guard_acquire), which allocates at every start.
 # The checked calls that _FORTIFY_SOURCE put in (__*_chk) are listed; there may be none, since
 # a call gets its check only where the size of the target buffer is known at compile time and
 # the length is not.
@@ -82,6 +83,12 @@ if [ "$launcher" = yes ]; then
     fail "holds ptrace, which only the explainer's probe of a start calls"
   grep -Fq 'zerudud/probe' "$exe" &&
     fail "holds the name of the explainer's seccomp probe (zerudud/probe)"
+  # The C++ exception runtime allocates its emergency pool with malloc at every start, before
+  # main: a throw, or a static that a call initialises (its guard), brings it in.
+  for name in __cxa_throw __cxa_guard_acquire; do
+    echo "$symbols" | grep -qx "$name" &&
+      fail "holds $name, which links the C++ exception runtime and its allocation at start"
+  done
 fi
 
 checked=$(echo "$undefined" | grep -E '^__.+_chk$' | grep -vx '__stack_chk_fail' | xargs)

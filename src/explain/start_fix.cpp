@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "explain/families.hpp"
+#include "system_rules/shell_link.hpp"
 #include "text/ascii_case.hpp"
 #include "text/slice.hpp"
 
@@ -96,6 +97,16 @@ void put_program(const Put& put, std::string_view program) {
   put("\"");
 }
 
+// A shortcut, which is no program, and the program it leads to where the shortcut names one.
+void say_shortcut(const Put& put, const StartFix& fix) {
+  put_program(put, fix.program);
+  put(" is a shortcut, not a program; write the path of the program it leads to");
+  if (!fix.target.empty()) {
+    put(", ");
+    put_program(put, fix.target);
+  }
+}
+
 // The end of each unquoted part of `tool` that ends at a blank after its first word: the
 // longer names a program path with blanks in it may have.
 template <typename Each>
@@ -148,6 +159,25 @@ std::size_t blank_path_length(std::string_view tool, const platform::StartProbe&
   return named;
 }
 
+char shortcut_head[system_rules::kShellLinkHeadSize];
+char shortcut_target[platform::kPathBytes];
+
+// The program that the shortcut at `path` leads to, from its first bytes (one read of a regular
+// file: a pipe is never waited on); empty when it names none or cannot be read.
+std::string_view read_shortcut_target(const char* path) {
+  platform::File file;
+  long got = 0;
+  if (platform::open_for_reading(path, file) == 0) {
+    got = platform::is_regular_file(file)
+              ? platform::read(file, shortcut_head, sizeof shortcut_head)
+              : 0;
+    platform::close(file);
+  }
+  const std::string_view head(shortcut_head, got > 0 ? static_cast<std::size_t>(got) : 0);
+  return {shortcut_target,
+          system_rules::shell_link_target(head, shortcut_target, sizeof shortcut_target)};
+}
+
 }  // namespace
 
 StartSeen see_start(const Plan& plan, platform::StartProbe& probe) {
@@ -171,6 +201,13 @@ StartSeen see_start(const Plan& plan, platform::StartProbe& probe) {
   seen.folder =
       probe.program[0] != '\0' && platform::why_not_opened(probe.program, reason, sizeof reason) ==
                                       platform::OpenFailure::folder;
+  // The file the system tried, or where it names none, the command's first word.
+  const char* program = probe.program[0] != '\0'      ? probe.program
+                        : plan.start.words != nullptr ? plan.start.words[0]
+                                                      : nullptr;
+  if (program != nullptr && text::ends_ignoring_case(program, ".lnk")) {
+    seen.shortcut_target = read_shortcut_target(program);
+  }
   return seen;
 }
 
@@ -213,6 +250,7 @@ StartFix start_fix(std::string_view tool_command, const StartSeen& seen, bool wi
     fix.slip = StartSlip::folder;
   } else if (windows && text::ends_ignoring_case(fix.program, ".lnk")) {
     fix.slip = StartSlip::shortcut;
+    fix.target = seen.shortcut_target;
   } else if (seen.format_error) {
     fix.slip = StartSlip::no_interpreter_line;
   } else if (seen.denied) {
@@ -260,8 +298,7 @@ void say_start_fix(const StartFix& fix, Family family, std::string_view tool_com
       put(" is a folder, not a program; write the path of the program in it");
       return;
     case StartSlip::shortcut:
-      put_program(put, fix.program);
-      put(" is a shortcut, not a program; write the path of the program it leads to");
+      say_shortcut(put, fix);
       return;
     case StartSlip::no_interpreter_line:
       put_program(put, fix.program);

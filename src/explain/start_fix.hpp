@@ -30,6 +30,9 @@ struct StartSeen {
   // The length of the tool command's beginning that is a program path with blanks, not in double
   // quotes, where the system found a file of that name or took a longer name itself; 0 when none.
   std::size_t blank_path_length = 0;
+  // Where the program is a shortcut (.lnk): the local path of the program it leads to; empty
+  // when it names none or could not be read.
+  std::string_view shortcut_target;
 };
 
 /// Asks the system, through `probe`, what it makes of the start of `plan` (a plan that starts its
@@ -58,6 +61,7 @@ struct StartFix {
   std::size_t quoted_length = 0;   // unquoted_blank: the part of the command to put in quotes
   bool names_project_too = false;  // the command holds "%1", which the tool gets as it stands
   bool windows = false;            // the platform's words: no "#!", no execute bit
+  std::string_view target;         // shortcut: the program it leads to; empty when not known
 };
 
 /// The slip of `tool_command` whose start `seen` describes, as far as the command and the

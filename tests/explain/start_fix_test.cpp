@@ -36,6 +36,7 @@ TEST(StartFix, NamesTheSlipAndTheLineToWrite) {
     std::string_view resolved;  // the file the system tried last
     StartSlip slip;
     const char* fix;
+    std::string_view target = {};  // a shortcut's, as read from it
   };
   const Case cases[] = {
       {"a program path with a blank, not in quotes", true,
@@ -82,6 +83,11 @@ TEST(StartFix, NamesTheSlipAndTheLineToWrite) {
        StartSlip::shortcut,
        "\"C:\\Users\\u\\Desktop\\Pexo.lnk\" is a shortcut, not a program; write the path of the "
        "program it leads to"},
+      {"a shortcut whose target it names", true, "C:\\Users\\u\\Desktop\\Pexo.lnk --open",
+       Told::format_error, "C:\\Users\\u\\Desktop\\Pexo.lnk", StartSlip::shortcut,
+       "\"C:\\Users\\u\\Desktop\\Pexo.lnk\" is a shortcut, not a program; write the path of the "
+       "program it leads to, \"C:\\Program Files\\Pexo\\pexo.exe\"",
+       "C:\\Program Files\\Pexo\\pexo.exe"},
       {"a quote never closed", true, "\"C:\\Pexo\\pexo.exe --open", Told::missing, "",
        StartSlip::unbalanced_quote,
        "the command opens a double quote that it never closes; close it right after the "
@@ -91,7 +97,9 @@ TEST(StartFix, NamesTheSlipAndTheLineToWrite) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const StartFix fix = start_fix(c.command, seen_as(c.told, c.resolved), c.windows);
+    StartSeen seen = seen_as(c.told, c.resolved);
+    seen.shortcut_target = c.target;
+    const StartFix fix = start_fix(c.command, seen, c.windows);
     EXPECT_EQ(fix.slip, c.slip);
     std::string said;
     say_start_fix(fix, kPexo, c.command, append, &said);

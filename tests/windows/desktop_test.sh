@@ -67,7 +67,15 @@ printf 'ZUD_OVOD_TOLV = %s\r\n' "$long_command" >"$work/overlong/ZERUDUD.ini"
 # A tool command whose program path holds a blank and is not in quotes, and one that names a
 # shortcut, which is no program.
 printf 'ZUD_OVOD_PEXO = C:\\Program Files\\Pexo\\pexo.exe --open\r\n' >"$work/blank/ZERUDUD.ini"
-printf 'L\0\0\0' >"$work/shortcut/Pexo.lnk"
+# The shortcut as Windows writes one, cut to what names its target: the header (flags: a
+# LinkInfo), then the LinkInfo with a volume and the local path C:\Tools\pexo.exe.
+{
+  printf 'L\0\0\0\001\024\002\0\0\0\0\0\300\0\0\0\0\0\0F\002\0\0\0'
+  head -c 52 /dev/zero
+  printf '\100\0\0\0\034\0\0\0\001\0\0\0\034\0\0\0\055\0\0\0\0\0\0\0\077\0\0\0'
+  printf '\021\0\0\0\003\0\0\0\0\0\0\0\020\0\0\0\0'
+  printf 'C:\\Tools\\pexo.exe\0\0\0\0\0\0'
+} >"$work/shortcut/Pexo.lnk"
 printf 'ZUD_OVOD_PEXO = %s\r\n' "$(winpath "$work/shortcut/Pexo.lnk")" >"$work/shortcut/ZERUDUD.ini"
 tool_command=C:\\$(printf 't%.0s' $(seq 200)).exe
 printf 'ZUD_OVOD_TOLV = %s\r\n' "$tool_command" >"$work/long/ZERUDUD.ini"
@@ -169,7 +177,7 @@ icon: error
 text:
 The PEXO tool for pexo.prj did not start: $shortcut: Bad EXE format for $shortcut. Line 1 of \
 $(w "$work/shortcut/ZERUDUD.ini") (ZUD_OVOD_PEXO): \"$shortcut\" is a shortcut, not a program; \
-write the path of the program it leads to
+write the path of the program it leads to, \"C:\\Tools\\pexo.exe\"
 
 $explain
 exit 0xFFFFFFFD"

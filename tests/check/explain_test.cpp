@@ -96,68 +96,59 @@ const std::string kSettingsPart =
     "Tool commands\n" +
     family_lists::tool_commands({});
 
+// The Double-click part of both projects' reports: the test's folders hold no desktop.
+const std::string kDoubleClickPart =
+    "Double-click\n"
+    "  content type: text/plain: no MIME database in XDG_DATA_HOME or \n"
+    "      XDG_DATA_DIRS, and its first bytes are text\n"
+    "  default application: none; no mimeapps.list, defaults.list or installed \n"
+    "      desktop entry names one for text/plain\n"
+    "  a double-click opens this project with nothing\n"
+    "  help: run \"zerudud-associate .proj\": it makes .proj files zerudud projects \n"
+    "      and zerudud their default application\n";
+
 // Each explanation starts afresh: what one project's report saw (its settings lines, its tags)
 // shows in no later report of the same process.
 TEST_F(ProjectsFolder, ExplainedInOneProcessEachGetsItsOwnReport) {
-  const std::string report_a =
-      kSettingsPart +
-      "\n"
-      "Project: \"DIR/a.proj\"\n"
-      "  deciding tag: <cpu>TOLV at line 1, column 3 (piece 1 of that "
-      "line; a piece \n"
-      "      is a line, or " +
-      std::to_string(kProjectPieceLimit) +
-      " characters of a longer one)\n"
-      "  also in that piece: <cpu>MUK at column 13\n"
-      "  TOLV wins: within the first piece that holds a tag, TOLV "
-      "before MUK before \n"
-      "      PEXO\n"
-      "\n"
-      "Double-click\n"
-      "  content type: text/plain: no MIME database in XDG_DATA_HOME or \n"
-      "      XDG_DATA_DIRS, and its first bytes are text\n"
-      "  default application: none; no mimeapps.list, defaults.list or "
-      "installed \n"
-      "      desktop entry names one for text/plain\n"
-      "  a double-click opens this project with nothing\n"
-      "  help: run \"zerudud-associate .proj\": it makes .proj files zerudud "
-      "projects \n"
-      "      and zerudud their default application\n"
-      "\n"
-      "What zerudud does\n"
-      "  zerudud prints on standard output: \"TOOL NOT IDENTIFIED, "
-      "CAN'T LAUNCH \n"
-      "      PROJECT\\n\"\n"
-      "  then it waits for a key on the terminal\n"
-      "\n"
-      "status -6: no tool is configured for the project's family\n"
-      "settings file: DIR/ZERUDUD.ini\n";
-  const std::string report_b =
-      kSettingsPart +
-      "\n"
-      "Project: \"DIR/b.proj\"\n"
-      "  no family tag: looked for <cpu>TOLV, <cpu>MUK and <cpu>PEXO, "
-      "matched exactly\n"
-      "  guess: \"<CPU>muk\" at line 1, column 9 may be meant as a tag: "
-      "tags match only \n"
-      "      in their exact letter case\n"
-      "\n"
-      "Double-click\n"
-      "  content type: text/plain: no MIME database in XDG_DATA_HOME or \n"
-      "      XDG_DATA_DIRS, and its first bytes are text\n"
-      "  default application: none; no mimeapps.list, defaults.list or "
-      "installed \n"
-      "      desktop entry names one for text/plain\n"
-      "  a double-click opens this project with nothing\n"
-      "  help: run \"zerudud-associate .proj\": it makes .proj files zerudud "
-      "projects \n"
-      "      and zerudud their default application\n"
-      "\n"
-      "What zerudud does\n"
-      "  prints nothing\n"
-      "\n"
-      "status 1: the project holds no family tag\n"
-      "settings file: DIR/ZERUDUD.ini\n";
+  const std::string report_a = kSettingsPart +
+                               "\n"
+                               "Project: \"DIR/a.proj\"\n"
+                               "  deciding tag: <cpu>TOLV at line 1, column 3 (piece 1 of that "
+                               "line; a piece \n"
+                               "      is a line, or " +
+                               std::to_string(kProjectPieceLimit) +
+                               " characters of a longer one)\n"
+                               "  also in that piece: <cpu>MUK at column 13\n"
+                               "  TOLV wins: within the first piece that holds a tag, TOLV "
+                               "before MUK before \n"
+                               "      PEXO\n"
+                               "\n" +
+                               kDoubleClickPart +
+                               "\n"
+                               "What zerudud does\n"
+                               "  zerudud prints on standard output: \"TOOL NOT IDENTIFIED, "
+                               "CAN'T LAUNCH \n"
+                               "      PROJECT\\n\"\n"
+                               "  then it waits for a key on the terminal\n"
+                               "\n"
+                               "status -6: no tool is configured for the project's family\n"
+                               "settings file: DIR/ZERUDUD.ini\n";
+  const std::string report_b = kSettingsPart +
+                               "\n"
+                               "Project: \"DIR/b.proj\"\n"
+                               "  no family tag: looked for <cpu>TOLV, <cpu>MUK and <cpu>PEXO, "
+                               "matched exactly\n"
+                               "  guess: \"<CPU>muk\" at line 1, column 9 may be meant as a tag: "
+                               "tags match only \n"
+                               "      in their exact letter case\n"
+                               "\n" +
+                               kDoubleClickPart +
+                               "\n"
+                               "What zerudud does\n"
+                               "  prints nothing\n"
+                               "\n"
+                               "status 1: the project holds no family tag\n"
+                               "settings file: DIR/ZERUDUD.ini\n";
   int status = 0;
   EXPECT_EQ(report_of("a.proj", status), report_a);
   EXPECT_EQ(status, -6);

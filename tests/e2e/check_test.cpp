@@ -121,6 +121,27 @@ void make_settings_link(const fs::path& root) {
   fs::create_symlink(root / "etc" / "ZERUDUD.ini", root / "app" / "ZERUDUD.ini");
 }
 
+// The Double-click part of a report on a project that the case's folders hold no desktop for,
+// whose first bytes are text or not: the goldens below write @NO_DESKTOP_TEXT@ and
+// @NO_DESKTOP_BINARY@ for it.
+std::string no_desktop(bool text) {
+  const std::string type = text ? "text/plain" : "application/octet-stream";
+  return "Double-click\n"
+         "  content type: " +
+         type +
+         ": no MIME database in XDG_DATA_HOME or \n"
+         "      XDG_DATA_DIRS, and its first bytes are " +
+         (text ? "text" : "not text") +
+         "\n"
+         "  default application: none; no mimeapps.list, defaults.list or installed \n"
+         "      desktop entry names one for " +
+         type +
+         "\n"
+         "  a double-click opens this project with nothing\n"
+         "  help: run \"zerudud-associate .prj\": it makes .prj files zerudud projects and \n"
+         "      zerudud their default application";
+}
+
 TEST_F(E2e, CheckReports) {
   using namespace std::string_literals;
   const GoldenCase cases[] = {
@@ -141,14 +162,7 @@ Project: "p.prj"
       is a line, or @PIECE@ characters of a longer one)
   it is the only tag in the first piece that holds one
 
-Double-click
-  content type: text/plain: no MIME database in XDG_DATA_HOME or 
-      XDG_DATA_DIRS, and its first bytes are text
-  default application: none; no mimeapps.list, defaults.list or installed 
-      desktop entry names one for text/plain
-  a double-click opens this project with nothing
-  help: run "zerudud-associate .prj": it makes .prj files zerudud projects and 
-      zerudud their default application
+@NO_DESKTOP_TEXT@
 
 Start
   command line: @ROOT@/recorder --open "p.prj"
@@ -211,14 +225,7 @@ Project: "p.prj"
       is a line, or @PIECE@ characters of a longer one)
   it is the only tag in the first piece that holds one
 
-Double-click
-  content type: text/plain: no MIME database in XDG_DATA_HOME or 
-      XDG_DATA_DIRS, and its first bytes are text
-  default application: none; no mimeapps.list, defaults.list or installed 
-      desktop entry names one for text/plain
-  a double-click opens this project with nothing
-  help: run "zerudud-associate .prj": it makes .prj files zerudud projects and 
-      zerudud their default application
+@NO_DESKTOP_TEXT@
 
 What zerudud does
   zerudud prints on standard output: "TOOL NOT IDENTIFIED, CAN'T LAUNCH 
@@ -249,14 +256,7 @@ Project: "p.prj"
       PEXO
   later, never looked at: <cpu>TOLV at line 3, column 1
 
-Double-click
-  content type: text/plain: no MIME database in XDG_DATA_HOME or 
-      XDG_DATA_DIRS, and its first bytes are text
-  default application: none; no mimeapps.list, defaults.list or installed 
-      desktop entry names one for text/plain
-  a double-click opens this project with nothing
-  help: run "zerudud-associate .prj": it makes .prj files zerudud projects and 
-      zerudud their default application
+@NO_DESKTOP_TEXT@
 
 Start
   command line: @ROOT@/recorder "p.prj"
@@ -290,14 +290,7 @@ Project: "p.prj"
   guess: "<cpu>\tMUK" at line 2, column 1 may be meant as a tag: a blank after 
       "<cpu>" makes no tag
 
-Double-click
-  content type: application/octet-stream: no MIME database in XDG_DATA_HOME or 
-      XDG_DATA_DIRS, and its first bytes are not text
-  default application: none; no mimeapps.list, defaults.list or installed 
-      desktop entry names one for application/octet-stream
-  a double-click opens this project with nothing
-  help: run "zerudud-associate .prj": it makes .prj files zerudud projects and 
-      zerudud their default application
+@NO_DESKTOP_BINARY@
 
 What zerudud does
   prints nothing
@@ -323,14 +316,7 @@ Project: "p.prj"
       is a line, or @PIECE@ characters of a longer one)
   it is the only tag in the first piece that holds one
 
-Double-click
-  content type: text/plain: no MIME database in XDG_DATA_HOME or 
-      XDG_DATA_DIRS, and its first bytes are text
-  default application: none; no mimeapps.list, defaults.list or installed 
-      desktop entry names one for text/plain
-  a double-click opens this project with nothing
-  help: run "zerudud-associate .prj": it makes .prj files zerudud projects and 
-      zerudud their default application
+@NO_DESKTOP_TEXT@
 
 Start
   command line: zerudud-no-such-tool --x "p.prj"
@@ -363,14 +349,7 @@ Project: "p.prj"
   hidden: <cpu>TOLV at line 1, column @PIECE-2@: the zero byte at column 2 ends its 
       piece for the tag tests
 
-Double-click
-  content type: application/octet-stream: no MIME database in XDG_DATA_HOME or 
-      XDG_DATA_DIRS, and its first bytes are not text
-  default application: none; no mimeapps.list, defaults.list or installed 
-      desktop entry names one for application/octet-stream
-  a double-click opens this project with nothing
-  help: run "zerudud-associate .prj": it makes .prj files zerudud projects and 
-      zerudud their default application
+@NO_DESKTOP_BINARY@
 
 Start
   command line: @ROOT@/recorder "p.prj"
@@ -398,14 +377,7 @@ Project: "p.prj"
       is a line, or @PIECE@ characters of a longer one)
   it is the only tag in the first piece that holds one
 
-Double-click
-  content type: text/plain: no MIME database in XDG_DATA_HOME or 
-      XDG_DATA_DIRS, and its first bytes are text
-  default application: none; no mimeapps.list, defaults.list or installed 
-      desktop entry names one for text/plain
-  a double-click opens this project with nothing
-  help: run "zerudud-associate .prj": it makes .prj files zerudud projects and 
-      zerudud their default application
+@NO_DESKTOP_TEXT@
 
 Start
   command line: @ROOT@/My Tools/tool --x "p.prj"
@@ -453,14 +425,7 @@ Project: "p.prj"
       a line, or @PIECE@ characters of a longer one)
   it is the only tag in the first piece that holds one
 
-Double-click
-  content type: text/plain: no MIME database in XDG_DATA_HOME or 
-      XDG_DATA_DIRS, and its first bytes are text
-  default application: none; no mimeapps.list, defaults.list or installed 
-      desktop entry names one for text/plain
-  a double-click opens this project with nothing
-  help: run "zerudud-associate .prj": it makes .prj files zerudud projects and 
-      zerudud their default application
+@NO_DESKTOP_TEXT@
 
 Start
   command line: 'muk studio' --x "p.prj"
@@ -491,14 +456,7 @@ Project: "p.prj"
   guess: the file looks like UTF-16 text, whose zero bytes hide every tag from 
       the scan; save it as UTF-8
 
-Double-click
-  content type: application/octet-stream: no MIME database in XDG_DATA_HOME or 
-      XDG_DATA_DIRS, and its first bytes are not text
-  default application: none; no mimeapps.list, defaults.list or installed 
-      desktop entry names one for application/octet-stream
-  a double-click opens this project with nothing
-  help: run "zerudud-associate .prj": it makes .prj files zerudud projects and 
-      zerudud their default application
+@NO_DESKTOP_BINARY@
 
 What zerudud does
   prints nothing
@@ -525,14 +483,7 @@ Project: "p.prj"
       is a line, or @PIECE@ characters of a longer one)
   it is the only tag in the first piece that holds one
 
-Double-click
-  content type: text/plain: no MIME database in XDG_DATA_HOME or 
-      XDG_DATA_DIRS, and its first bytes are text
-  default application: none; no mimeapps.list, defaults.list or installed 
-      desktop entry names one for text/plain
-  a double-click opens this project with nothing
-  help: run "zerudud-associate .prj": it makes .prj files zerudud projects and 
-      zerudud their default application
+@NO_DESKTOP_TEXT@
 
 Start
   command line: @ROOT@/recorder "p.prj"
@@ -561,7 +512,9 @@ settings file: @ROOT@/etc/ZERUDUD.ini
     EXPECT_EQ(got.status, exit_code(c.status));
     // The goldens break their lines where a report on a terminal of 80 columns, made in
     // /tmp/zerudud-e2e-XXXXXX, breaks them; into a pipe each line goes whole.
-    const std::string want = replace_all(fill(c.report), "@APP@", app_.string());
+    std::string want = replace_all(fill(c.report), "@APP@", app_.string());
+    want = replace_all(want, "@NO_DESKTOP_TEXT@", no_desktop(true));
+    want = replace_all(want, "@NO_DESKTOP_BINARY@", no_desktop(false));
     EXPECT_EQ(got.out, unwrapped_report(want));
     if (settings_path(root_).size() == std::string_view("/tmp/zerudud-e2e-XXXXXX").size()) {
       EXPECT_EQ(report_on_terminal(checker_, root_, launch.args, 80), want);

@@ -141,6 +141,21 @@ bool answered_without_process(int error, StartProbe& out) {
   return true;
 }
 
+// What a probe whose report ended with `end` answers: the exec failed with `error` (the child
+// gave up), the tool's image was `reached`, or neither, and the system did not answer. Returns
+// whether it answered, with `out` filled.
+bool probe_answer(ProbeEnd end, int error, bool reached, StartProbe& out) {
+  if (end == ProbeEnd::gave_up) {
+    fail_probe(error, out);
+    return true;
+  }
+  if (!reached) {
+    return false;
+  }
+  out.starts = true;
+  return true;
+}
+
 // Asks through a child that the probe traces: the child stops itself before its exec and goes on
 // only once the probe has seen that stop as a trace's, and a successful exec stops it again
 // before the tool's first instruction. Returns whether the system answered, with `out` filled;
@@ -176,15 +191,7 @@ bool ask_through_trace(const Start& start, StartProbe& out) {
     ::kill(child, SIGKILL);
     wait_for(child, status, 0);
   }
-  if (end == ProbeEnd::gave_up) {
-    fail_probe(error, out);
-    return true;
-  }
-  if (!stopped) {
-    return false;
-  }
-  out.starts = true;
-  return true;
+  return probe_answer(end, error, stopped, out);
 }
 
 // The audit architecture of this build's system calls, which a seccomp filter checks before it
@@ -313,15 +320,7 @@ bool ask_through_filter(const Start& start, StartProbe& out) {
   const bool executed = end == ProbeEnd::closed && reached_exec(child);
   int status = 0;
   wait_for(child, status, 0);
-  if (end == ProbeEnd::gave_up) {
-    fail_probe(error, out);
-    return true;
-  }
-  if (!executed) {
-    return false;
-  }
-  out.starts = true;
-  return true;
+  return probe_answer(end, error, executed, out);
 }
 
 }  // namespace
